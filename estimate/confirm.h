@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "frame_format.h"
+#include "schedule.h"
+
+// The boxes of the estimate. The window shows them with Qt; tests record and answer them.
+class EstimateBoxes {
+public:
+    virtual ~EstimateBoxes() = default;
+
+    // Caption: the application title; one OK, no icon, centred on the screen.
+    virtual void ShowHourBox(const QString& text) = 0;
+    // OK only, no icon.
+    virtual void ShowRefusal(const QString& caption, const QString& summary) = 0;
+    // Yes and No, Yes the default, no icon. True unless the answer is No.
+    virtual bool AskConfirmation(const QString& caption, const QString& summary) = 0;
+};
+
+// The four lines of the summary, joined by LF alone.
+QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int32_t totalKB,
+                   std::int32_t freeKB, const QString& decimalSeparator);
+
+// Hour check, count, total, free space, summary, margin against 512000 KiB and the question.
+// Returns the frame count when the run is to go ahead, nothing when it stops. `freeSpaceKB` runs
+// on every call that passes the hour check; a Failure from it passes on before any box.
+std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
+                                       const std::function<std::int32_t()>& freeSpaceKB,
+                                       const QString& decimalSeparator);

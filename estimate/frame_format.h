@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "schedule.h"
+
+// The four size and depth choices with the per-frame figure the estimate shows. The KB figures
+// are constants of the table, never computed from the geometry.
+struct FrameFormat {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bitsPerPixel;
+    std::int32_t kbPerFrame;
+    const char* sizeText;   // UTF-8
+    const char* depthText;  // UTF-8
+};
+
+const FrameFormat& ChooseFrameFormat(FrameSizeChoice size, ColourDepthChoice depth);

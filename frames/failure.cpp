@@ -1,0 +1,9 @@
+#include "failure.h"
+
+#include <cstring>
+
+QString SystemErrorText(int error) {
+    // strerror_r in its GNU form may return a static text instead of filling the buffer.
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}

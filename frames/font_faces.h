@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFont>
+#include <QLocale>
+#include <QString>
+
+// The Windows face names the tool asks for, and the installed faces that stand in for them.
+// One place for the caption and the window alike.
+inline const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
+inline const QString kWesternFace = QStringLiteral("MS Sans Serif");
+
+// Maps both names to faces Debian ships (IPA and other Japanese Gothics; DejaVu Sans). Call once,
+// before any of these fonts is made.
+void RegisterFaceSubstitutions();
+
+// Em height round(20 * ppi / 72), halves up: 27 px at 96 ppi, 33 at 120, 40 at 144.
+int CaptionPixelSize(int ppi);
+
+// The caption font: the Japanese face where the system locale is Japanese, the Western one
+// elsewhere, regular, at CaptionPixelSize(ppi).
+QFont CaptionFont(int ppi, const QLocale& systemLocale);
+QFont CaptionFont(int ppi, const QString& face);

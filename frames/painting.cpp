@@ -1,0 +1,136 @@
+#include "painting.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+#include "failure.h"
+
+namespace {
+
+constexpr int kCaptionLeft = 50;
+constexpr int kCaptionTop = 50;
+constexpr int kHatchSpacing = 8;
+
+void SetPixel(std::uint8_t* row, int x, int bytesPerPixel, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b) {
+    std::uint8_t* p = row + static_cast<std::size_t>(x) * bytesPerPixel;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+}
+
+[[noreturn]] void ThrowNoCanvas() { throw Failure(QStringLiteral("Canvas に対する描画ができません")); }
+
+}  // namespace
+
+void PaintFrameBackground(FrameRaster& raster) {
+    const int w = raster.Width();
+    const int h = raster.Height();
+    const int bpp = raster.BytesPerPixel();
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = raster.Row(y);
+        for (int x = 0; x < w; ++x) SetPixel(row, x, bpp, 255, 0, 0);
+    }
+    // The hatch stays inside the ring, which keeps its red.
+    for (int y = 1; y < h - 1; ++y) {
+        std::uint8_t* row = raster.Row(y);
+        if (y % kHatchSpacing == 0) {
+            for (int x = 1; x < w - 1; ++x) SetPixel(row, x, bpp, 0, 0, 0);
+        } else {
+            for (int x = kHatchSpacing; x < w - 1; x += kHatchSpacing) SetPixel(row, x, bpp, 0, 0, 0);
+        }
+    }
+}
+
+CaptionGlyphs::CaptionGlyphs(const QFont& font) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) ThrowNoCanvas();
+    const QFontMetrics metrics(font);
+    const int ascent = metrics.ascent();
+    m_lineHeight = ascent + metrics.descent();
+    // Room for glyphs that reach past their advance on either side.
+    const int pad = std::max(font.pixelSize(), metrics.height());
+
+    for (int c = 32; c < 127; ++c) {
+        const QChar ch(c);
+        Glyph& glyph = m_glyphs[static_cast<std::size_t>(c)];
+        glyph.advance = metrics.horizontalAdvance(ch);
+
+        QImage image(glyph.advance + 2 * pad, m_lineHeight, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) ThrowNoCanvas();
+        image.fill(Qt::transparent);
+        QPainter painter;
+        if (!painter.begin(&image)) ThrowNoCanvas();
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(pad, ascent, QString(ch));
+        painter.end();
+
+        int first = image.width();
+        int last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) != 0) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        if (last < first) continue;  // a blank, such as the space
+        glyph.left = first - pad;
+        glyph.width = last - first + 1;
+        glyph.alpha.resize(static_cast<std::size_t>(glyph.width) * m_lineHeight);
+        for (int y = 0; y < m_lineHeight; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < glyph.width; ++x) {
+                glyph.alpha[static_cast<std::size_t>(y) * glyph.width + x] =
+                    static_cast<std::uint8_t>(qAlpha(line[first + x]));
+            }
+        }
+    }
+}
+
+const CaptionGlyphs::Glyph& CaptionGlyphs::Of(char c) const {
+    const auto index = static_cast<unsigned char>(c);
+    return m_glyphs[index < m_glyphs.size() ? index : 0];
+}
+
+int CaptionGlyphs::TextWidth(std::string_view text) const {
+    int width = 0;
+    for (const char c : text) width += Of(c).advance;
+    return width;
+}
+
+void DrawFrameCaption(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption) {
+    const int bpp = raster.BytesPerPixel();
+    const int boxRight = std::min(kCaptionLeft + glyphs.TextWidth(caption), raster.Width());
+    const int boxBottom = std::min(kCaptionTop + glyphs.LineHeight(), raster.Height());
+    if (boxRight <= kCaptionLeft || boxBottom <= kCaptionTop) return;
+
+    for (int y = kCaptionTop; y < boxBottom; ++y) {
+        std::uint8_t* row = raster.Row(y);
+        for (int x = kCaptionLeft; x < boxRight; ++x) SetPixel(row, x, bpp, 0, 0, 0);
+    }
+
+    int pen = kCaptionLeft;
+    for (const char c : caption) {
+        const CaptionGlyphs::Glyph& glyph = glyphs.Of(c);
+        const int from = std::max(pen + glyph.left, kCaptionLeft);
+        const int to = std::min(pen + glyph.left + glyph.width, boxRight);
+        for (int y = kCaptionTop; y < boxBottom && from < to; ++y) {
+            std::uint8_t* row = raster.Row(y);
+            const std::uint8_t* alpha =
+                glyph.alpha.data() + static_cast<std::size_t>(y - kCaptionTop) * glyph.width;
+            for (int x = from; x < to; ++x) {
+                // Red over black: the red byte is the coverage. Neighbouring glyphs that overlap
+                // keep the stronger one, so painting twice changes nothing.
+                std::uint8_t* red = row + static_cast<std::size_t>(x) * bpp + 2;
+                *red = std::max(*red, alpha[x - (pen + glyph.left)]);
+            }
+        }
+        pen += glyph.advance;
+    }
+}

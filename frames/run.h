@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "schedule.h"
+
+// What a run shows on the screen: the progress bar, the busy cursor, the completion message and
+// the clock. The window implements it with Qt; tests record the calls.
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    virtual QTime CurrentTime() = 0;
+    virtual void SetBusyCursor() = 0;
+    virtual void RestoreCursor() = 0;
+    virtual void SetProgressMinimum(int value) = 0;
+    virtual void SetProgressMaximum(int value) = 0;
+    virtual void SetProgressPosition(int value) = 0;
+    virtual void ShowProgress() = 0;
+    virtual void HideProgress() = 0;
+    virtual void StepProgress() = 0;
+    // Modal, OK only, no icon; returns when the user has closed it.
+    virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+};
+
+struct RunOptions {
+    std::function<std::string()> outputRoot;  // a folder ending in '/'
+    QLocale locale;                           // for the start and end time texts
+    QFont captionFont;
+};
+
+// One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the
+// progress and busy cursor while it lasts, and the "<start> - <end>" message at its end.
+// `frameCount` is CountFrames(settings). A Failure ends the run at the frame where it happened:
+// what was written stays, the cursor and progress bar are restored, no message is shown.
+void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
+               const RunOptions& options);
+
+// Width, height and bits per pixel of the run's frames.
+struct FrameGeometry {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bitsPerPixel;
+};
+FrameGeometry GeometryOf(const RunSettings& settings);

@@ -1,0 +1,135 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "failure.h"
+#include "font_faces.h"
+#include "recording_view.h"
+#include "run.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
+
+RunSettings EightToTen() {
+    RunSettings s;
+    s.RunDate = QDate(2024, 3, 15);
+    s.StartHour = 8;
+    s.EndHour = 10;
+    s.IntervalSeconds = 15;
+    return s;
+}
+
+QStringList FilesUnder(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class tst_Run : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void multiHourRunWritesTree();
+    void secondRunReplacesEveryFile();
+    void failureEndsRunAndRestoresView_data();
+    void failureEndsRunAndRestoresView();
+
+private:
+    RunOptions Options(const QString& root) const {
+        return {[root] { return QDir(root).absolutePath().toStdString() + '/'; }, QLocale("ja_JP"),
+                CaptionFont(96, QStringLiteral("DejaVu Sans"))};
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Run::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Run::multiHourRunWritesTree() {
+    const RunSettings s = EightToTen();
+    RecordingView view;
+    view.clock = {QTime(9, 5, 7), QTime(9, 7, 41)};
+    RunFrames(s, CountFrames(s), view, Options(m_dir->path()));
+
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 480);
+    QCOMPARE(files.first(), QStringLiteral("240315/24031508/240315080000.bmp"));
+    QCOMPARE(files[239], QStringLiteral("240315/24031508/240315085945.bmp"));
+    QCOMPARE(files[240], QStringLiteral("240315/24031509/240315090000.bmp"));
+    QCOMPARE(files.last(), QStringLiteral("240315/24031509/240315095945.bmp"));
+    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
+
+    QCOMPARE(view.steps, 480);
+    QCOMPARE(view.stepsWhenHidden, 480);
+    QCOMPARE(view.calls, (QStringList{"time", "busy", "min 0", "max 480", "position 0", "show", "hide",
+                                      "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
+}
+
+// Every frame is deleted and written anew, whatever was in its place.
+void tst_Run::secondRunReplacesEveryFile() {
+    const RunSettings s = EightToTen();
+    RecordingView first;
+    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    const QStringList files = FilesUnder(m_dir->path());
+    for (const QString& f : files) QVERIFY(QFile::resize(m_dir->filePath(f), 7));
+    const QString readOnly = m_dir->filePath(files[100]);
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
+
+    RecordingView second;
+    RunFrames(s, CountFrames(s), second, Options(m_dir->path()));
+    QCOMPARE(FilesUnder(m_dir->path()), files);
+    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
+    QVERIFY(second.calls.contains("position 0"));
+    QCOMPARE(second.steps, 480);
+}
+
+void tst_Run::failureEndsRunAndRestoresView_data() {
+    QTest::addColumn<QString>("blocked");  // a plain file put where a folder goes
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("failingFrame");
+    QTest::newRow("second hour folder") << "240315/24031509" << 240 << "240315/24031509/240315090000.bmp";
+    QTest::newRow("date folder") << "240315" << 0 << "240315/24031508/240315080000.bmp";
+}
+
+// The run stops at the frame that cannot be created; what was written stays, the screen is
+// restored and no completion message is shown.
+void tst_Run::failureEndsRunAndRestoresView() {
+    QFETCH(QString, blocked);
+    QFETCH(int, written);
+    QFETCH(QString, failingFrame);
+    QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(blocked).path()));
+    QFile plain(m_dir->filePath(blocked));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    const RunSettings s = EightToTen();
+    RecordingView view;
+    try {
+        RunFrames(s, CountFrames(s), view, Options(m_dir->path()));
+        QFAIL("no failure");
+    } catch (const Failure& f) {
+        const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
+        QCOMPARE(f.Text(),
+                 QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(ENOTDIR)));
+    }
+    QCOMPARE(FilesUnder(m_dir->path()).size(), written + 1);  // + the blocking file
+    QCOMPARE(view.steps, written);
+    QVERIFY(!view.busy);
+    QVERIFY(!view.progressVisible);
+    QCOMPARE(view.calls.filter("message").size(), 0);
+    QCOMPARE(view.calls.filter("time").size(), 1);
+}
+
+QTEST_MAIN(tst_Run)
+#include "tst_run.moc"

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "failure.h"
 
@@ -104,33 +106,78 @@ int CaptionGlyphs::TextWidth(std::string_view text) const {
     return width;
 }
 
-void DrawFrameCaption(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption) {
-    const int bpp = raster.BytesPerPixel();
-    const int boxRight = std::min(kCaptionLeft + glyphs.TextWidth(caption), raster.Width());
-    const int boxBottom = std::min(kCaptionTop + glyphs.LineHeight(), raster.Height());
-    if (boxRight <= kCaptionLeft || boxBottom <= kCaptionTop) return;
+namespace {
 
-    for (int y = kCaptionTop; y < boxBottom; ++y) {
-        std::uint8_t* row = raster.Row(y);
-        for (int x = kCaptionLeft; x < boxRight; ++x) SetPixel(row, x, bpp, 0, 0, 0);
+// Columns [from, to) of the caption box: black, then the red coverage of every glyph that
+// reaches into them. Clipped to the box and the raster.
+void PaintCaptionColumns(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption,
+                         int from, int to) {
+    const int bpp = raster.BytesPerPixel();
+    from = std::max(from, kCaptionLeft);
+    to = std::min({to, kCaptionLeft + glyphs.TextWidth(caption), raster.Width()});
+    const int bottom = std::min(kCaptionTop + glyphs.LineHeight(), raster.Height());
+    if (to <= from || bottom <= kCaptionTop) return;
+
+    // Black is all zero bytes in both depths, the fourth byte included.
+    const auto bytes = static_cast<std::size_t>(to - from) * bpp;
+    for (int y = kCaptionTop; y < bottom; ++y) {
+        std::memset(raster.Row(y) + static_cast<std::size_t>(from) * bpp, 0, bytes);
     }
 
     int pen = kCaptionLeft;
     for (const char c : caption) {
         const CaptionGlyphs::Glyph& glyph = glyphs.Of(c);
-        const int from = std::max(pen + glyph.left, kCaptionLeft);
-        const int to = std::min(pen + glyph.left + glyph.width, boxRight);
-        for (int y = kCaptionTop; y < boxBottom && from < to; ++y) {
+        const int origin = pen + glyph.left;
+        const int first = std::max(origin, from);
+        const int last = std::min(origin + glyph.width, to);
+        pen += glyph.advance;
+        if (first >= last) continue;
+        for (int y = kCaptionTop; y < bottom; ++y) {
             std::uint8_t* row = raster.Row(y);
             const std::uint8_t* alpha =
                 glyph.alpha.data() + static_cast<std::size_t>(y - kCaptionTop) * glyph.width;
-            for (int x = from; x < to; ++x) {
-                // Red over black: the red byte is the coverage. Neighbouring glyphs that overlap
-                // keep the stronger one, so painting twice changes nothing.
+            for (int x = first; x < last; ++x) {
+                // Red over black: the red byte is the coverage. Where neighbouring glyphs
+                // overlap the stronger one stays, so painting twice changes nothing.
                 std::uint8_t* red = row + static_cast<std::size_t>(x) * bpp + 2;
-                *red = std::max(*red, alpha[x - (pen + glyph.left)]);
+                *red = std::max(*red, alpha[x - origin]);
             }
         }
-        pen += glyph.advance;
     }
+}
+
+}  // namespace
+
+void DrawFrameCaption(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption) {
+    PaintCaptionColumns(raster, glyphs, caption, kCaptionLeft, kCaptionLeft + glyphs.TextWidth(caption));
+}
+
+FrameCaptionPainter::FrameCaptionPainter(FrameRaster& raster, const CaptionGlyphs& glyphs)
+    : m_raster(raster), m_glyphs(glyphs) {}
+
+void FrameCaptionPainter::Draw(std::string_view caption) {
+    bool samePens = m_last.size() == caption.size();
+    for (std::size_t i = 0; samePens && i < caption.size(); ++i)
+        samePens = m_glyphs.Of(m_last[i]).advance == m_glyphs.Of(caption[i]).advance;
+    if (!samePens) {
+        DrawFrameCaption(m_raster, m_glyphs, caption);
+        m_last.assign(caption);
+        return;
+    }
+    // Only the columns that an old or a new glyph of a changed character reaches.
+    int from = std::numeric_limits<int>::max();
+    int to = std::numeric_limits<int>::min();
+    int pen = kCaptionLeft;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const CaptionGlyphs::Glyph& now = m_glyphs.Of(caption[i]);
+        if (caption[i] != m_last[i]) {
+            const CaptionGlyphs::Glyph& before = m_glyphs.Of(m_last[i]);
+            from = std::min({from, pen, pen + now.left, pen + before.left});
+            to = std::max({to, pen + now.advance, pen + now.left + now.width,
+                           pen + before.left + before.width});
+        }
+        pen += now.advance;
+    }
+    if (from < to) PaintCaptionColumns(m_raster, m_glyphs, caption, from, to);
+    m_last.assign(caption);
 }

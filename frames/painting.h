@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,3 +40,17 @@ private:
 // Black box as wide as the text's advances and as tall as the line, the text's top at y = 50,
 // glyphs in red (smoothed edges blend red into black). Clipped to the box and to the raster.
 void DrawFrameCaption(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption);
+
+// DrawFrameCaption for a run: gives the same pixels, but repaints only the columns where the
+// caption changed since the last call. It assumes that nothing else paints the caption box in
+// between, which holds inside a run; the first call paints the whole box.
+class FrameCaptionPainter {
+public:
+    FrameCaptionPainter(FrameRaster& raster, const CaptionGlyphs& glyphs);
+    void Draw(std::string_view caption);
+
+private:
+    FrameRaster& m_raster;
+    const CaptionGlyphs& m_glyphs;
+    std::string m_last;
+};

@@ -66,12 +66,13 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
         FrameRaster raster(geometry.width, geometry.height, geometry.bitsPerPixel);
         PaintFrameBackground(raster);
         const CaptionGlyphs glyphs(options.captionFont);
+        FrameCaptionPainter caption(raster, glyphs);
         const BmpHeader header = MakeBmpHeader(raster);
 
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
             names.SetStamp(stamp);
             EnsureFolder(names.HourFolder());  // before every frame, not only on a new hour
-            DrawFrameCaption(raster, glyphs, names.Caption());
+            caption.Draw(names.Caption());
             // unlink removes a file and leaves a folder alone, which is the "delete it if a
             // file exists" test in one call; its result is not looked at either.
             (void)unlink(names.FramePath().c_str());

@@ -39,6 +39,7 @@ private slots:
     void captionTwiceChangesNothing();
     void captionsDifferOnlyInsideTheBox();
     void captionClippedAtLargePpi();
+    void runPainterMatchesFullPainting();
     void pixelSize_data();
     void pixelSize();
     void faceFollowsSystemLocale();
@@ -134,6 +135,25 @@ void tst_Painting::captionClippedAtLargePpi() {
     QCOMPARE(At(raster, 319, 239).g + At(raster, 319, 239).b, 0);
     QCOMPARE(At(raster, 49, 239), (Rgb{255, 0, 0}));
     QCOMPARE(At(raster, 319, 49), (Rgb{255, 0, 0}));
+}
+
+// The run's painter repaints only what changed; after every caption its raster must equal a
+// full painting of that caption, also when characters of other widths come and go.
+void tst_Painting::runPainterMatchesFullPainting() {
+    const CaptionGlyphs glyphs(TestFont());
+    FrameRaster incremental(320, 240, 24);
+    PaintFrameBackground(incremental);
+    FrameCaptionPainter painter(incremental, glyphs);
+    FrameRaster full(320, 240, 24);
+    PaintFrameBackground(full);
+    const char* captions[] = {"24/03/15 09:59:45", "24/03/15 10:00:00", "24/03/15 10:00:07",
+                              "24/03/15 11:11:11", "24/03/15 11:11:17", "24/03/15 11:11:17",
+                              "24/03/15 11:1", "99/99/99 99:99:99", "24/03/15 00:00:00"};
+    for (const char* caption : captions) {
+        painter.Draw(caption);
+        DrawFrameCaption(full, glyphs, caption);
+        QVERIFY2(std::equal(full.Pixels(), full.Pixels() + full.ImageSize(), incremental.Pixels()), caption);
+    }
 }
 
 void tst_Painting::pixelSize_data() {

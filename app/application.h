@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+// The executable's file name without its folder, cut at the first ".", every character after
+// the first lower-cased: "/opt/dayframes/dayframes" -> "dayframes".
+QString ApplicationTitle(const QString& executablePath);
+
+// The failure report's text: the message, with "." added when its last character sorts after
+// "." (so a message already ending in "." gets none).
+QString FailureReportText(const QString& message);
+
+// The application object: its title, and the one place where failures are reported.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+
+    static QString Title();
+    // Critical box: the report text, caption the application title, one OK.
+    static void ReportFailure(const QString& message);
+
+    // Last line of defence for an exception thrown from any other event.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs an event handler. A failure that escapes it is reported and goes no further: it never
+// unwinds through Qt's own frames, and the window stays usable.
+void DispatchHandler(const std::function<void()>& handler);

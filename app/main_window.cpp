@@ -1,0 +1,269 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "application.h"
+#include "font_faces.h"
+#include "output_names.h"
+
+namespace {
+
+constexpr QPoint kWindowPosition(192, 107);
+constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar included
+constexpr int kWindowFontPixels = 12;
+constexpr int kLabelFontPixels = 16;
+
+// The steppers' bounds, by the value's number: start hour, end hour, interval.
+constexpr std::uint8_t kLowerBound[3] = {0, 1, 1};
+constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
+
+QFont FaceAt(int pixels) {
+    QFont font(kJapaneseFace);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A date format the picker can edit in any century: a two-digit year becomes four digits.
+QString PickerFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return format;
+}
+
+}  // namespace
+
+TForm1::TForm1(WindowOptions options, QWidget* parent)
+    : QScrollArea(parent), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(FaceAt(kWindowFontPixels));
+    setFrameShape(QFrame::NoFrame);
+    BuildControls();
+    m_runView = std::make_unique<QtRunView>(this, PB0);
+    m_boxes = std::make_unique<QtEstimateBoxes>(this);
+    move(kWindowPosition);
+    resize(kWindowSize);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    setWidget(client);
+    setWidgetResizable(true);  // grows with the window; the controls never move
+    viewport()->setBackgroundRole(QPalette::Window);
+
+    enum class Kind { Button, Stepper, Progress, Group, Radio, Label, RightLabel, Date };
+    struct Row {
+        const char* name;
+        Kind kind;
+        const char* parent;  // nullptr: the window
+        int left, top, width, height;
+        const char* caption;
+    };
+    static constexpr Row kControls[] = {
+        {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute"},
+        {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, ""},
+        {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, ""},
+        {"RBtn00", Kind::Radio, "GB0", 8, 16, 48, 17, "24bit"},
+        {"RBtn01", Kind::Radio, "GB0", 8, 40, 48, 17, "32bit"},
+        {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, ""},
+        {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240"},
+        {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480"},
+        {"Label0", Kind::Label, nullptr, 32, 160, 16, 16, "00"},
+        {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00"},
+        {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～"},
+        {"Label1", Kind::Label, nullptr, 83, 160, 16, 16, "01"},
+        {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00"},
+        {"Label2", Kind::RightLabel, nullptr, 129, 160, 16, 16, "15"},
+        {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと"},
+        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑"},
+        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓"},
+        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑"},
+        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓"},
+        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑"},
+        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓"},
+        {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, ""},
+    };
+    static constexpr const char* kTabOrder[] = {"Btn1",    "DTP0",    "RBtn00",  "RBtn01",
+                                                "RBtn10",  "RBtn11",  "BtnUD00", "BtnUD01",
+                                                "BtnUD10", "BtnUD11", "BtnUD20", "BtnUD21"};
+
+    QRect extent;
+    for (const Row& row : kControls) {
+        QWidget* parent = row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
+        const QString caption = QString::fromUtf8(row.caption);
+        QWidget* w = nullptr;
+        switch (row.kind) {
+            case Kind::Button:
+            case Kind::Stepper: {
+                auto* button = new QPushButton(caption, parent);
+                if (row.kind == Kind::Button) {
+                    connect(button, &QPushButton::clicked, this, [this] { DispatchHandler([this] { Btn1Click(); }); });
+                } else {
+                    connect(button, &QPushButton::clicked, this,
+                            [this, button] { DispatchHandler([this, button] { BtnUpDnClick(button); }); });
+                }
+                w = button;
+                break;
+            }
+            case Kind::Progress: {
+                auto* bar = new QProgressBar(parent);
+                bar->setTextVisible(false);
+                bar->setFocusPolicy(Qt::NoFocus);
+                // Segmented, not smooth.
+                bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
+                                                  "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
+                bar->hide();
+                w = bar;
+                break;
+            }
+            case Kind::Group: {
+                auto* group = new QGroupBox(parent);
+                group->setFocusPolicy(Qt::NoFocus);
+                w = group;
+                break;
+            }
+            case Kind::Radio:
+                w = new QRadioButton(caption, parent);
+                break;
+            case Kind::Label:
+            case Kind::RightLabel: {
+                auto* label = new QLabel(caption, parent);
+                label->setFont(FaceAt(kLabelFontPixels));
+                label->setAutoFillBackground(true);  // opaque white box
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::Window, Qt::white);
+                label->setPalette(palette);
+                label->setAlignment(Qt::AlignTop | (row.kind == Kind::RightLabel ? Qt::AlignRight : Qt::AlignLeft));
+                label->setWordWrap(false);
+                w = label;
+                break;
+            }
+            case Kind::Date: {
+                auto* date = new QDateEdit(parent);
+                date->setLocale(m_options.locale);
+                date->setCalendarPopup(true);
+                date->setDisplayFormat(PickerFormat(m_options.locale));
+                date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+                w = date;
+                break;
+            }
+        }
+        w->setObjectName(QString::fromLatin1(row.name));
+        w->setGeometry(row.left, row.top, row.width, row.height);
+        if (parent == client) extent = extent.united(w->geometry());
+    }
+    client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+
+    QWidget* previous = nullptr;
+    for (const char* name : kTabOrder) {
+        QWidget* w = client->findChild<QWidget*>(QString::fromLatin1(name));
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+
+    auto find = [client](auto*& member, const char* name) {
+        member = client->findChild<std::remove_reference_t<decltype(*member)>*>(QString::fromLatin1(name));
+        Q_ASSERT(member);
+    };
+    find(Btn1, "Btn1");
+    find(BtnUD00, "BtnUD00");
+    find(BtnUD01, "BtnUD01");
+    find(BtnUD10, "BtnUD10");
+    find(BtnUD11, "BtnUD11");
+    find(BtnUD20, "BtnUD20");
+    find(BtnUD21, "BtnUD21");
+    find(DTP0, "DTP0");
+    find(GB0, "GB0");
+    find(RBtn00, "RBtn00");
+    find(RBtn01, "RBtn01");
+    find(GB1, "GB1");
+    find(RBtn10, "RBtn10");
+    find(RBtn11, "RBtn11");
+    find(Label0, "Label0");
+    find(Label1, "Label1");
+    find(Label2, "Label2");
+    find(Label3, "Label3");
+    find(Label4, "Label4");
+    find(Label5, "Label5");
+    find(Label6, "Label6");
+    find(PB0, "PB0");
+    RBtn00->setChecked(true);
+    RBtn10->setChecked(true);
+    Btn1->setFocus();
+}
+
+void TForm1::FormCreate() { DTP0->setDate(QDate::currentDate()); }
+
+RunSettings TForm1::TakeRunSettings() const {
+    RunSettings s;
+    s.EndHour = static_cast<std::uint8_t>(Label1->text().toUInt());
+    s.IntervalSeconds = static_cast<std::uint8_t>(Label2->text().toUInt());
+    s.StartHour = static_cast<std::uint8_t>(Label0->text().toUInt());
+    s.FrameSize = RBtn10->isChecked() ? FrameSizeChoice::Size320x240 : FrameSizeChoice::Size640x480;
+    s.ColourDepth = RBtn00->isChecked() ? ColourDepthChoice::Bits24 : ColourDepthChoice::Bits32;
+    s.RunDate = DTP0->date();
+    return s;
+}
+
+void TForm1::Btn1Click() {
+    const RunSettings settings = TakeRunSettings();
+    const std::optional<std::int32_t> count =
+        ConfirmRun(settings, *m_boxes, m_options.freeSpaceKB, m_options.locale.decimalPoint());
+    if (!count) return;
+
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(m_running);
+    RunFrames(settings, *count, *m_runView, {m_options.outputRoot, m_options.locale, m_options.captionFont});
+}
+
+void TForm1::BtnUpDnClick(QObject* sender) {
+    // "BtnUD" + value number + direction (0 up, 1 down).
+    const QString name = sender->objectName();
+    const int n = name.at(name.size() - 2).digitValue();
+    const int d = name.at(name.size() - 1).digitValue();
+    Q_ASSERT(n >= 0 && n <= 2);
+    const QString labelName = QStringLiteral("Label") + QString::number(n);
+
+    auto v = static_cast<std::uint8_t>(findChild<QLabel*>(labelName)->text().toUInt());
+    if (d == 0) {
+        if (v < kUpperBound[n]) ++v;
+    } else {
+        if (v > kLowerBound[n]) --v;
+    }
+    findChild<QLabel*>(labelName)->setText(n == 2 ? QString::number(v) : TwoDigitText(v));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A run cannot be cancelled; a close request during one is dropped.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QScrollArea::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (m_sized) return;
+    m_sized = true;
+    // The outer size includes the frame, which is known only once the window manager has it.
+    QTimer::singleShot(0, this, [this] {
+        const QSize frame = frameGeometry().size() - size();
+        if (frame != QSize(0, 0)) resize(kWindowSize - frame);
+    });
+}

@@ -1,0 +1,76 @@
+#include "qt_ui.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include "application.h"
+
+namespace {
+
+// Often enough for the bar to be seen moving and for the desktop not to think the window hung.
+constexpr qint64 kRepaintMs = 50;
+
+int ShowBox(QWidget* parent, const QString& caption, const QString& text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+}  // namespace
+
+QtRunView::QtRunView(QWidget* window, QProgressBar* progress)
+    : m_window(window), m_progress(progress) {
+    m_sinceRepaint.start();
+}
+
+QTime QtRunView::CurrentTime() { return QTime::currentTime(); }
+
+void QtRunView::SetBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtRunView::RestoreCursor() { QApplication::restoreOverrideCursor(); }
+
+void QtRunView::SetProgressMinimum(int value) { m_progress->setMinimum(value); }
+
+void QtRunView::SetProgressMaximum(int value) { m_progress->setMaximum(value); }
+
+void QtRunView::SetProgressPosition(int value) { m_progress->setValue(value); }
+
+void QtRunView::ShowProgress() {
+    m_progress->show();
+    Repaint();
+}
+
+void QtRunView::HideProgress() { m_progress->hide(); }
+
+void QtRunView::StepProgress() {
+    m_progress->setValue(m_progress->value() + 1);
+    if (m_sinceRepaint.hasExpired(kRepaintMs)) Repaint();
+}
+
+void QtRunView::Repaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceRepaint.start();
+}
+
+void QtRunView::ShowMessage(const QString& caption, const QString& text) {
+    ShowBox(m_window, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QtEstimateBoxes::QtEstimateBoxes(QWidget* window) : m_window(window) {}
+
+void QtEstimateBoxes::ShowHourBox(const QString& text) {
+    // No parent: centred on the screen, modal to the whole application.
+    ShowBox(nullptr, Application::Title(), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtEstimateBoxes::ShowRefusal(const QString& caption, const QString& summary) {
+    ShowBox(m_window, caption, summary, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtEstimateBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+    return ShowBox(m_window, caption, summary, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+           QMessageBox::No;
+}

@@ -1,0 +1,252 @@
+#include <QDateEdit>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "box_answerer.h"
+#include "failure.h"
+#include "font_faces.h"
+#include "main_window.h"
+#include "output_names.h"
+
+namespace {
+
+constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
+
+int FilesUnder(const QString& root) {
+    int n = 0;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) n += (it.next(), 1);
+    return n;
+}
+
+}  // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void freshStart();
+    void steppers_data();
+    void steppers();
+    void radioGroupsAreIndependent();
+    void executeOnDefaultsWritesTodaysFrames();
+    void executeStops_data();
+    void executeStops();
+    void hourBoxOnBadHours();
+    void failingRunIsReported();
+    void scrollsInsteadOfMoving();
+
+private:
+    template <typename T>
+    T* Control(const char* name) const {
+        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QString Text(const char* label) const { return Control<QLabel>(label)->text(); }
+    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<TForm1> m_window;
+    std::int32_t m_freeKB = kTenGiB;
+    int m_queries = 0;
+};
+
+void tst_MainWindow::init() {
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_freeKB = kTenGiB;
+    m_queries = 0;
+    const std::string root = m_root->path().toStdString() + '/';
+    m_window = std::make_unique<TForm1>(WindowOptions{[root] { return root; },
+                                                      [this] { return ++m_queries, m_freeKB; },
+                                                      QLocale("ja_JP"),
+                                                      CaptionFont(96, QStringLiteral("DejaVu Sans"))});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MainWindow::cleanup() { m_window.reset(); }
+
+void tst_MainWindow::freshStart() {
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(m_window->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(Text("Label0"), QStringLiteral("00"));
+    QCOMPARE(Text("Label1"), QStringLiteral("01"));
+    QCOMPARE(Text("Label2"), QStringLiteral("15"));
+    QCOMPARE(Text("Label4"), QStringLiteral("～"));
+    QCOMPARE(Text("Label6"), QStringLiteral("秒ごと"));
+    QVERIFY(Control<QRadioButton>("RBtn00")->isChecked());
+    QVERIFY(!Control<QRadioButton>("RBtn01")->isChecked());
+    QVERIFY(Control<QRadioButton>("RBtn10")->isChecked());
+    QVERIFY(!Control<QRadioButton>("RBtn11")->isChecked());
+    QCOMPARE(Control<QDateEdit>("DTP0")->date(), QDate::currentDate());
+    QVERIFY(Control<QDateEdit>("DTP0")->calendarPopup());
+    QVERIFY(Control<QProgressBar>("PB0")->isHidden());
+    QCOMPARE(Control<QPushButton>("BtnUD00")->text(), QStringLiteral("↑"));
+    QCOMPARE(Control<QPushButton>("BtnUD21")->text(), QStringLiteral("↓"));
+
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget(), Control<QPushButton>("Btn1"));
+
+    // The seven labels touch and make one white strip from 32 to 187.
+    QRect strip;
+    int widths = 0;
+    for (const char* name : {"Label0", "Label3", "Label4", "Label1", "Label5", "Label2", "Label6"}) {
+        const QRect g = Control<QLabel>(name)->geometry();
+        QVERIFY2(strip.isNull() || g.left() == strip.right() + 1, name);
+        strip = strip.united(g);
+        widths += g.width();
+    }
+    QCOMPARE(strip, QRect(32, 160, 155, 16));
+    QCOMPARE(widths, 155);
+    QCOMPARE(Control<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+void tst_MainWindow::steppers_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("start down at 00 stays") << "BtnUD01" << 1 << "Label0" << "00";
+    QTest::newRow("start up to 09") << "BtnUD00" << 9 << "Label0" << "09";
+    QTest::newRow("start 09 up to 10") << "BtnUD00" << 10 << "Label0" << "10";
+    QTest::newRow("start stops at 22") << "BtnUD00" << 25 << "Label0" << "22";
+    QTest::newRow("end down at 01 stays") << "BtnUD11" << 1 << "Label1" << "01";
+    QTest::newRow("end stops at 23") << "BtnUD10" << 25 << "Label1" << "23";
+    QTest::newRow("interval up at 15 stays") << "BtnUD20" << 1 << "Label2" << "15";
+    QTest::newRow("interval 10 down to 9") << "BtnUD21" << 6 << "Label2" << "9";
+    QTest::newRow("interval 14 clicks to 1") << "BtnUD21" << 14 << "Label2" << "1";
+    QTest::newRow("interval stops at 1") << "BtnUD21" << 20 << "Label2" << "1";
+}
+
+// Each stepper changes its own caption only, within its bounds, without wrapping.
+void tst_MainWindow::steppers() {
+    QFETCH(QString, button);
+    QFETCH(int, clicks);
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    const QStringList labels{"Label0", "Label1", "Label2"};
+    QStringList before;
+    for (const QString& l : labels) before << Text(qPrintable(l));
+    for (int i = 0; i < clicks; ++i) Click(qPrintable(button));
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QCOMPARE(Text(qPrintable(labels[i])), labels[i] == label ? caption : before[i]);
+    }
+    QVERIFY(Control<QRadioButton>("RBtn00")->isChecked());
+    QVERIFY(Control<QRadioButton>("RBtn10")->isChecked());
+    QCOMPARE(Control<QDateEdit>("DTP0")->date(), QDate::currentDate());
+}
+
+void tst_MainWindow::radioGroupsAreIndependent() {
+    QTest::mouseClick(Control<QRadioButton>("RBtn01"), Qt::LeftButton);
+    QVERIFY(!Control<QRadioButton>("RBtn00")->isChecked());
+    QVERIFY(Control<QRadioButton>("RBtn10")->isChecked());
+    QTest::mouseClick(Control<QRadioButton>("RBtn11"), Qt::LeftButton);
+    QVERIFY(Control<QRadioButton>("RBtn01")->isChecked());
+    QVERIFY(!Control<QRadioButton>("RBtn10")->isChecked());
+
+    // Execute now takes 640 x 480 at 32 bits.
+    BoxAnswerer boxes({QMessageBox::No});
+    Click("Btn1");
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown[0].contains("640X480の32bit画像:1枚あたり1201KB\n240枚の合計サイズ:281MB"),
+             qPrintable(boxes.shown[0]));
+}
+
+void tst_MainWindow::executeOnDefaultsWritesTodaysFrames() {
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    Click("Btn1");
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown[0], QStringLiteral("0|本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+                                            "ハードディスクの残:10GB|4000,10000|yes default"));
+    QVERIFY2(QRegularExpression("^0\\|どうでもいいけど\\|\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\|400$")
+                 .match(boxes.shown[1])
+                 .hasMatch(),
+             qPrintable(boxes.shown[1]));
+
+    const QString code = DateCode(QDate::currentDate());
+    const QDir hour(m_root->filePath(code + '/' + code + "00"));
+    QCOMPARE(hour.entryList(QDir::Files).size(), 240);
+    QVERIFY(hour.exists(code + "005945.bmp"));
+    QCOMPARE(FilesUnder(m_root->path()), 240);
+    QVERIFY(Control<QProgressBar>("PB0")->isHidden());
+    QCOMPARE(Control<QProgressBar>("PB0")->maximum(), 240);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_MainWindow::executeStops_data() {
+    QTest::addColumn<int>("freeKB");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("No") << kTenGiB << int(QMessageBox::No) << "0|本当にやる?|";
+    QTest::newRow("too little room") << 500000 << int(QMessageBox::Ok) << "0|無茶だ、やめろ|";
+}
+
+// Nothing is written, and the free space is asked again at the next press.
+void tst_MainWindow::executeStops() {
+    QFETCH(int, freeKB);
+    QFETCH(int, answer);
+    QFETCH(QString, box);
+    m_freeKB = freeKB;
+    for (int press = 1; press <= 2; ++press) {
+        BoxAnswerer boxes({QMessageBox::StandardButton(answer)});
+        Click("Btn1");
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY2(boxes.shown[0].startsWith(box), qPrintable(boxes.shown[0]));
+        QCOMPARE(m_queries, press);
+    }
+    QCOMPARE(QDir(m_root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+}
+
+void tst_MainWindow::hourBoxOnBadHours() {
+    Click("BtnUD00");  // start 01 = end 01
+    BoxAnswerer boxes;
+    Click("Btn1");
+    QCOMPARE(boxes.shown, QStringList{"0|" + QCoreApplication::applicationName() + "|そんなアホな時間設定があるかい|400"});
+    QCOMPARE(m_queries, 0);
+}
+
+// A plain file where the date folder goes: the run fails at its first frame; the report names
+// the path, and the window is usable again.
+void tst_MainWindow::failingRunIsReported() {
+    const QString code = DateCode(QDate::currentDate());
+    QFile blocker(m_root->filePath(code));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    Click("Btn1");
+    QCOMPARE(boxes.shown.size(), 2);
+    const QString path = QDir(m_root->path()).absoluteFilePath(code + '/' + code + "00/" + code + "000000.bmp");
+    QCOMPARE(boxes.shown[1], QStringLiteral("3|%1|ファイル \"%2\" (%3) を作成できません.|400")
+                                 .arg(QCoreApplication::applicationName(), path, SystemErrorText(ENOTDIR)));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(Control<QProgressBar>("PB0")->isHidden());
+    QVERIFY(m_window->isVisible());
+    Click("BtnUD10");
+    QCOMPARE(Text("Label1"), QStringLiteral("02"));
+}
+
+void tst_MainWindow::scrollsInsteadOfMoving() {
+    const QPoint execute = Control<QPushButton>("Btn1")->mapTo(m_window->widget(), QPoint());
+    m_window->resize(120, 120);
+    QTRY_VERIFY(m_window->horizontalScrollBar()->isVisible());
+    QVERIFY(m_window->verticalScrollBar()->isVisible());
+    QCOMPARE(Control<QPushButton>("Btn1")->mapTo(m_window->widget(), QPoint()), execute);
+    m_window->resize(500, 500);
+    QTRY_VERIFY(!m_window->horizontalScrollBar()->isVisible());
+    QCOMPARE(Control<QPushButton>("Btn1")->mapTo(m_window->widget(), QPoint()), execute);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_main_window.moc"

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -23,6 +24,16 @@ constexpr int kLabelFontPixels = 16;
 // The steppers' bounds, by the value's number: start hour, end hour, interval.
 constexpr std::uint8_t kLowerBound[3] = {0, 1, 1};
 constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
+
+// The radio boxes are narrow; a tighter gap after the indicator keeps their text whole. (A style
+// sheet would do it too, but would stop the window font from reaching the controls.)
+class CompactRadioStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_RadioButtonLabelSpacing) return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QFont FaceAt(int pixels) {
     QFont font(kJapaneseFace);
@@ -99,6 +110,8 @@ void TForm1::BuildControls() {
                                                 "RBtn10",  "RBtn11",  "BtnUD00", "BtnUD01",
                                                 "BtnUD10", "BtnUD11", "BtnUD20", "BtnUD21"};
 
+    auto* radioStyle = new CompactRadioStyle;
+    radioStyle->setParent(this);
     QRect extent;
     for (const Row& row : kControls) {
         QWidget* parent = row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
@@ -136,6 +149,7 @@ void TForm1::BuildControls() {
             }
             case Kind::Radio:
                 w = new QRadioButton(caption, parent);
+                w->setStyle(radioStyle);
                 break;
             case Kind::Label:
             case Kind::RightLabel: {

@@ -1,10 +1,12 @@
 #include "font_faces.h"
 
 void RegisterFaceSubstitutions() {
-    QFont::insertSubstitutions(kJapaneseFace, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                               QStringLiteral("IPAGothic"), QStringLiteral("VL PGothic"),
+    // IPAGothic first: its figures are half an em wide, as the window's 16-px label boxes
+    // were laid out for; the proportional IPA and VL faces draw them a quarter wider.
+    QFont::insertSubstitutions(kJapaneseFace, {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
+                                               QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
                                                QStringLiteral("Noto Sans CJK JP"),
-                                               QStringLiteral("TakaoPGothic")});
+                                               QStringLiteral("TakaoGothic")});
     QFont::insertSubstitutions(kWesternFace, {QStringLiteral("DejaVu Sans"),
                                               QStringLiteral("Liberation Sans"),
                                               QStringLiteral("Noto Sans")});

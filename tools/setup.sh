@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic           # stands in for the Japanese Gothic caption and window face
   fonts-dejavu-core              # stands in for the Western caption face
   xvfb xauth                     # a display for the screenshot script
-  imagemagick x11-utils          # screenshots and their conversion to PNG
+  imagemagick x11-utils xdotool  # screenshots, their conversion to PNG, key presses
 )
 
 missing=()

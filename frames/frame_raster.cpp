@@ -1,6 +1,8 @@
 #include "frame_raster.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,11 @@ FrameRaster::FrameRaster(std::int32_t width, std::int32_t height, std::uint16_t 
       m_height(height),
       m_bitsPerPixel(bitsPerPixel),
       m_stride(BmpStride(width, bitsPerPixel)) {
+    // A size that does not fit the address space is a lack of memory, not a wrapped small one.
+    if (width <= 0 || height <= 0 ||
+        m_stride > static_cast<std::size_t>(PTRDIFF_MAX) / static_cast<std::size_t>(height)) {
+        throw Failure(QStringLiteral("システム リソースが足りません"));
+    }
     errno = 0;
     m_pixels.reset(static_cast<std::uint8_t*>(std::malloc(ImageSize())));
     if (!m_pixels) {

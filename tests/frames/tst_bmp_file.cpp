@@ -22,6 +22,7 @@ private slots:
     void pixelLayoutRoundTrip_data();
     void pixelLayoutRoundTrip();
     void newRasterIsWhite();
+    void rasterTooLargeFails();
     void overwritesLongerFile();
     void createFailureNamesPathAndLeavesNoFile();
     void fullDeviceFailsWithWriteError();
@@ -117,6 +118,16 @@ void tst_BmpFile::newRasterIsWhite() {
             const bool fourth = bits == 32 && i % 4 == 3;
             QCOMPARE(int(p[i]), fourth ? 0 : 255);
         }
+    }
+}
+
+// A size past the address space fails cleanly instead of wrapping to a small buffer.
+void tst_BmpFile::rasterTooLargeFails() {
+    try {
+        const FrameRaster raster(2147483647, 2147483647, 32);
+        QFAIL("no failure");
+    } catch (const Failure& f) {
+        QCOMPARE(f.Text(), QStringLiteral("システム リソースが足りません"));
     }
 }
 

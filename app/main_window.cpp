@@ -29,7 +29,8 @@ constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
 // sheet would do it too, but would stop the window font from reaching the controls.)
 class CompactRadioStyle : public QProxyStyle {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
         if (metric == PM_RadioButtonLabelSpacing) return 3;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -44,7 +45,8 @@ QFont FaceAt(int pixels) {
 // A date format the picker can edit in any century: a two-digit year becomes four digits.
 QString PickerFormat(const QLocale& locale) {
     QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     return format;
 }
 
@@ -114,7 +116,8 @@ void TForm1::BuildControls() {
     radioStyle->setParent(this);
     QRect extent;
     for (const Row& row : kControls) {
-        QWidget* parent = row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
+        QWidget* parent =
+            row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
         const QString caption = QString::fromUtf8(row.caption);
         QWidget* w = nullptr;
         switch (row.kind) {
@@ -122,10 +125,12 @@ void TForm1::BuildControls() {
             case Kind::Stepper: {
                 auto* button = new QPushButton(caption, parent);
                 if (row.kind == Kind::Button) {
-                    connect(button, &QPushButton::clicked, this, [this] { DispatchHandler([this] { Btn1Click(); }); });
-                } else {
                     connect(button, &QPushButton::clicked, this,
-                            [this, button] { DispatchHandler([this, button] { BtnUpDnClick(button); }); });
+                            [this] { DispatchHandler([this] { Btn1Click(); }); });
+                } else {
+                    connect(button, &QPushButton::clicked, this, [this, button] {
+                        DispatchHandler([this, button] { BtnUpDnClick(button); });
+                    });
                 }
                 w = button;
                 break;
@@ -135,8 +140,9 @@ void TForm1::BuildControls() {
                 bar->setTextVisible(false);
                 bar->setFocusPolicy(Qt::NoFocus);
                 // Segmented, not smooth.
-                bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
-                                                  "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
+                bar->setStyleSheet(QStringLiteral(
+                    "QProgressBar { border: 1px solid gray; background: white; }"
+                    "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
                 bar->hide();
                 w = bar;
                 break;
@@ -159,7 +165,8 @@ void TForm1::BuildControls() {
                 QPalette palette = label->palette();
                 palette.setColor(QPalette::Window, Qt::white);
                 label->setPalette(palette);
-                label->setAlignment(Qt::AlignTop | (row.kind == Kind::RightLabel ? Qt::AlignRight : Qt::AlignLeft));
+                label->setAlignment(
+                    Qt::AlignTop | (row.kind == Kind::RightLabel ? Qt::AlignRight : Qt::AlignLeft));
                 label->setWordWrap(false);
                 w = label;
                 break;
@@ -188,7 +195,8 @@ void TForm1::BuildControls() {
     }
 
     auto find = [client](auto*& member, const char* name) {
-        member = client->findChild<std::remove_reference_t<decltype(*member)>*>(QString::fromLatin1(name));
+        member = client->findChild<std::remove_reference_t<decltype(*member)>*>(
+            QString::fromLatin1(name));
         Q_ASSERT(member);
     };
     find(Btn1, "Btn1");
@@ -242,7 +250,8 @@ void TForm1::Btn1Click() {
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(m_running);
-    RunFrames(settings, *count, *m_runView, {m_options.outputRoot, m_options.locale, m_options.captionFont});
+    RunFrames(settings, *count, *m_runView,
+              {m_options.outputRoot, m_options.locale, m_options.captionFont});
 }
 
 void TForm1::BtnUpDnClick(QObject* sender) {

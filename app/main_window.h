@@ -19,9 +19,9 @@ class QRadioButton;
 
 // What the window takes from outside; tests pass their own.
 struct WindowOptions {
-    std::function<std::string()> outputRoot;      // the executable's folder
-    std::function<std::int32_t()> freeSpaceKB;    // FreeSpaceKB()
-    QLocale locale;                               // the system's
+    std::function<std::string()> outputRoot;    // the executable's folder
+    std::function<std::int32_t()> freeSpaceKB;  // FreeSpaceKB()
+    QLocale locale;                             // the system's
     QFont captionFont;
 };
 

@@ -71,6 +71,6 @@ void QtEstimateBoxes::ShowRefusal(const QString& caption, const QString& summary
 }
 
 bool QtEstimateBoxes::AskConfirmation(const QString& caption, const QString& summary) {
-    return ShowBox(m_window, caption, summary, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
-           QMessageBox::No;
+    return ShowBox(m_window, caption, summary, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::Yes) != QMessageBox::No;
 }

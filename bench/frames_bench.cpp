@@ -36,7 +36,8 @@ public:
     void ShowMessage(const QString&, const QString&) override {}
 };
 
-double RunOnce(const RunSettings& settings, std::int32_t count, const std::string& root, const QFont& font) {
+double RunOnce(const RunSettings& settings, std::int32_t count, const std::string& root,
+               const QFont& font) {
     SilentView view;
     QElapsedTimer timer;
     timer.start();
@@ -57,7 +58,8 @@ double BareOnce(const RunSettings& settings, std::size_t fileSize, const std::st
             mkdir(names.HourFolder().c_str(), 0777);
             lastHour = stamp.hour;
         }
-        const int fd = open(names.FramePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int fd =
+            open(names.FramePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
             std::perror(names.FramePath().c_str());
             std::exit(1);
@@ -84,28 +86,37 @@ int main(int argc, char** argv) {
     RegisterFaceSubstitutions();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Frames per second of a run against a bare write loop of the same files.");
+    parser.setApplicationDescription(
+        "Frames per second of a run against a bare write loop of the same files.");
     parser.addHelpOption();
     const QCommandLineOption date("date", "Run date (default: today).", "YYYY-MM-DD");
     const QCommandLineOption start("start", "Start hour (default 0).", "H", "0");
     const QCommandLineOption end("end", "End hour, exclusive (default 1).", "H", "1");
-    const QCommandLineOption interval("interval", "Seconds between frames, 1..15 (default 1).", "S", "1");
-    const QCommandLineOption size("size", "320x240 or 640x480 (default 320x240).", "WxH", "320x240");
+    const QCommandLineOption interval("interval", "Seconds between frames, 1..15 (default 1).", "S",
+                                      "1");
+    const QCommandLineOption size("size", "320x240 or 640x480 (default 320x240).", "WxH",
+                                  "320x240");
     const QCommandLineOption depth("depth", "24 or 32 (default 24).", "BITS", "24");
-    const QCommandLineOption rounds("rounds", "Alternating rounds; the best of each is shown (default 3).", "N", "3");
-    const QCommandLineOption keep("keep", "Write the run's tree into DIR, as if DIR held the program, and leave it.", "DIR");
+    const QCommandLineOption rounds(
+        "rounds", "Alternating rounds; the best of each is shown (default 3).", "N", "3");
+    const QCommandLineOption keep(
+        "keep", "Write the run's tree into DIR, as if DIR held the program, and leave it.", "DIR");
     parser.addOptions({date, start, end, interval, size, depth, rounds, keep});
     parser.process(app);
 
     RunSettings settings;
-    settings.RunDate = parser.isSet(date) ? QDate::fromString(parser.value(date), Qt::ISODate) : QDate::currentDate();
+    settings.RunDate = parser.isSet(date) ? QDate::fromString(parser.value(date), Qt::ISODate)
+                                          : QDate::currentDate();
     settings.StartHour = std::uint8_t(parser.value(start).toUInt());
     settings.EndHour = std::uint8_t(parser.value(end).toUInt());
     settings.IntervalSeconds = std::uint8_t(parser.value(interval).toUInt());
-    settings.FrameSize = parser.value(size) == "640x480" ? FrameSizeChoice::Size640x480 : FrameSizeChoice::Size320x240;
-    settings.ColourDepth = parser.value(depth) == "32" ? ColourDepthChoice::Bits32 : ColourDepthChoice::Bits24;
-    if (!settings.RunDate.isValid() || settings.IntervalSeconds < 1 || settings.IntervalSeconds > 15 ||
-        settings.EndHour > 23 || settings.EndHour <= settings.StartHour ||
+    settings.FrameSize = parser.value(size) == "640x480" ? FrameSizeChoice::Size640x480
+                                                         : FrameSizeChoice::Size320x240;
+    settings.ColourDepth =
+        parser.value(depth) == "32" ? ColourDepthChoice::Bits32 : ColourDepthChoice::Bits24;
+    if (!settings.RunDate.isValid() || settings.IntervalSeconds < 1 ||
+        settings.IntervalSeconds > 15 || settings.EndHour > 23 ||
+        settings.EndHour <= settings.StartHour ||
         (parser.value(size) != "320x240" && parser.value(size) != "640x480") ||
         (parser.value(depth) != "24" && parser.value(depth) != "32")) {
         std::fprintf(stderr, "Settings out of range; see --help.\n");
@@ -115,7 +126,9 @@ int main(int argc, char** argv) {
     const std::int32_t count = CountFrames(settings);
     const FrameGeometry g = GeometryOf(settings);
     const std::size_t fileSize = 54 + std::size_t(g.width) * g.height * g.bitsPerPixel / 8;
-    const int ppi = QGuiApplication::primaryScreen() ? int(QGuiApplication::primaryScreen()->logicalDotsPerInchY()) : 96;
+    const int ppi = QGuiApplication::primaryScreen()
+                        ? int(QGuiApplication::primaryScreen()->logicalDotsPerInchY())
+                        : 96;
     const QFont font = CaptionFont(ppi, QLocale::system());
 
     QTemporaryDir scratch;
@@ -144,7 +157,8 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(runRoot);
     }
     if (parser.isSet(keep)) {
-        const std::string kept = std::filesystem::absolute(parser.value(keep).toStdString()).string() + '/';
+        const std::string kept =
+            std::filesystem::absolute(parser.value(keep).toStdString()).string() + '/';
         std::filesystem::create_directories(kept);
         RunOnce(settings, count, kept, font);
         std::printf("kept the run's tree in %s\n", kept.c_str());

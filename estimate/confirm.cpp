@@ -12,8 +12,8 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int3
                    std::int32_t freeKB, const QString& decimalSeparator) {
     return QString::fromUtf8(format.sizeText) + QString::fromUtf8(format.depthText) + u'\n' +
            QString::number(frameCount) + QStringLiteral("枚の合計サイズ:") +
-           FormatKB(totalKB, decimalSeparator) + u'\n' + u'\n' + QStringLiteral("ハードディスクの残:") +
-           FormatKB(freeKB, decimalSeparator);
+           FormatKB(totalKB, decimalSeparator) + u'\n' + u'\n' +
+           QStringLiteral("ハードディスクの残:") + FormatKB(freeKB, decimalSeparator);
 }
 
 std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,

@@ -52,6 +52,7 @@ std::int32_t FreeSpaceKB(const FreeSpaceSource& source) {
     const QString path = QString::fromStdString(source.executablePath);
     QString drive = DriveText(path);
     std::string folder = drive.toStdString();
-    if (drive.isEmpty()) folder = source.executablePath.substr(0, source.executablePath.rfind('/') + 1);
+    if (drive.isEmpty())
+        folder = source.executablePath.substr(0, source.executablePath.rfind('/') + 1);
     return KiBFromBytes(source.freeBytes(folder));
 }

@@ -31,7 +31,9 @@ private:
 
 constexpr std::uint32_t kHeadersSize = 14 + 40;
 
-[[noreturn]] void ThrowWriteError() { throw Failure(QStringLiteral("ストリームへの書き込みエラー")); }
+[[noreturn]] void ThrowWriteError() {
+    throw Failure(QStringLiteral("ストリームへの書き込みエラー"));
+}
 
 }  // namespace
 
@@ -39,22 +41,22 @@ BmpHeader MakeBmpHeader(const FrameRaster& raster) {
     const auto imageSize = static_cast<std::uint32_t>(raster.ImageSize());
     BmpHeader bytes{};
     LittleEndianWriter w(bytes);
-    w.U16(0x4D42);                   // bfType "BM"
-    w.U32(kHeadersSize + imageSize); // bfSize
-    w.U16(0);                        // bfReserved1
-    w.U16(0);                        // bfReserved2
-    w.U32(kHeadersSize);             // bfOffBits
-    w.U32(40);                       // biSize
-    w.S32(raster.Width());           // biWidth
-    w.S32(raster.Height());          // biHeight, positive: rows bottom-up
-    w.U16(1);                        // biPlanes
-    w.U16(raster.BitsPerPixel());    // biBitCount
-    w.U32(0);                        // biCompression BI_RGB
-    w.U32(imageSize);                // biSizeImage
-    w.S32(0);                        // biXPelsPerMeter
-    w.S32(0);                        // biYPelsPerMeter
-    w.U32(0);                        // biClrUsed
-    w.U32(0);                        // biClrImportant
+    w.U16(0x4D42);                    // bfType "BM"
+    w.U32(kHeadersSize + imageSize);  // bfSize
+    w.U16(0);                         // bfReserved1
+    w.U16(0);                         // bfReserved2
+    w.U32(kHeadersSize);              // bfOffBits
+    w.U32(40);                        // biSize
+    w.S32(raster.Width());            // biWidth
+    w.S32(raster.Height());           // biHeight, positive: rows bottom-up
+    w.U16(1);                         // biPlanes
+    w.U16(raster.BitsPerPixel());     // biBitCount
+    w.U32(0);                         // biCompression BI_RGB
+    w.U32(imageSize);                 // biSizeImage
+    w.S32(0);                         // biXPelsPerMeter
+    w.S32(0);                         // biYPelsPerMeter
+    w.U32(0);                         // biClrUsed
+    w.U32(0);                         // biClrImportant
     Q_ASSERT(w.Written() == bytes.size());
     return bytes;
 }
@@ -62,9 +64,9 @@ BmpHeader MakeBmpHeader(const FrameRaster& raster) {
 void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                          .arg(QFile::decodeName(QByteArray::fromStdString(path)),
-                               SystemErrorText(errno)));
+        throw Failure(
+            QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                .arg(QFile::decodeName(QByteArray::fromStdString(path)), SystemErrorText(errno)));
     }
 
     iovec parts[2] = {

@@ -3,13 +3,13 @@
 void RegisterFaceSubstitutions() {
     // IPAGothic first: its figures are half an em wide, as the window's 16-px label boxes
     // were laid out for; the proportional IPA and VL faces draw them a quarter wider.
-    QFont::insertSubstitutions(kJapaneseFace, {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
-                                               QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
-                                               QStringLiteral("Noto Sans CJK JP"),
-                                               QStringLiteral("TakaoGothic")});
-    QFont::insertSubstitutions(kWesternFace, {QStringLiteral("DejaVu Sans"),
-                                              QStringLiteral("Liberation Sans"),
-                                              QStringLiteral("Noto Sans")});
+    QFont::insertSubstitutions(kJapaneseFace,
+                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
+                                QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
+                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("TakaoGothic")});
+    QFont::insertSubstitutions(kWesternFace,
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Noto Sans")});
 }
 
 int CaptionPixelSize(int ppi) { return (20 * ppi * 2 + 72) / 144; }
@@ -25,5 +25,6 @@ QFont CaptionFont(int ppi, const QString& face) {
 }
 
 QFont CaptionFont(int ppi, const QLocale& systemLocale) {
-    return CaptionFont(ppi, systemLocale.language() == QLocale::Japanese ? kJapaneseFace : kWesternFace);
+    return CaptionFont(ppi,
+                       systemLocale.language() == QLocale::Japanese ? kJapaneseFace : kWesternFace);
 }

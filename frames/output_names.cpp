@@ -11,7 +11,9 @@ void PutTwoDigits(char* at, std::uint8_t number) {
 
 }  // namespace
 
-QString TwoDigitText(int number) { return (QStringLiteral("0") + QString::number(number)).right(2); }
+QString TwoDigitText(int number) {
+    return (QStringLiteral("0") + QString::number(number)).right(2);
+}
 
 QString DateCode(const QDate& date) {
     return TwoDigitText(date.year()) + TwoDigitText(date.month()) + TwoDigitText(date.day());

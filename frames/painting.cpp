@@ -24,7 +24,9 @@ void SetPixel(std::uint8_t* row, int x, int bytesPerPixel, std::uint8_t r, std::
     p[2] = r;
 }
 
-[[noreturn]] void ThrowNoCanvas() { throw Failure(QStringLiteral("Canvas に対する描画ができません")); }
+[[noreturn]] void ThrowNoCanvas() {
+    throw Failure(QStringLiteral("Canvas に対する描画ができません"));
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void PaintFrameBackground(FrameRaster& raster) {
         if (y % kHatchSpacing == 0) {
             for (int x = 1; x < w - 1; ++x) SetPixel(row, x, bpp, 0, 0, 0);
         } else {
-            for (int x = kHatchSpacing; x < w - 1; x += kHatchSpacing) SetPixel(row, x, bpp, 0, 0, 0);
+            for (int x = kHatchSpacing; x < w - 1; x += kHatchSpacing)
+                SetPixel(row, x, bpp, 0, 0, 0);
         }
     }
 }
@@ -149,7 +152,8 @@ void PaintCaptionColumns(FrameRaster& raster, const CaptionGlyphs& glyphs, std::
 }  // namespace
 
 void DrawFrameCaption(FrameRaster& raster, const CaptionGlyphs& glyphs, std::string_view caption) {
-    PaintCaptionColumns(raster, glyphs, caption, kCaptionLeft, kCaptionLeft + glyphs.TextWidth(caption));
+    PaintCaptionColumns(raster, glyphs, caption, kCaptionLeft,
+                        kCaptionLeft + glyphs.TextWidth(caption));
 }
 
 FrameCaptionPainter::FrameCaptionPainter(FrameRaster& raster, const CaptionGlyphs& glyphs)

@@ -43,8 +43,9 @@ private:
 
 FrameGeometry GeometryOf(const RunSettings& settings) {
     const bool small = settings.FrameSize == FrameSizeChoice::Size320x240;
-    return {small ? 320 : 640, small ? 240 : 480,
-            static_cast<std::uint16_t>(settings.ColourDepth == ColourDepthChoice::Bits24 ? 24 : 32)};
+    return {
+        small ? 320 : 640, small ? 240 : 480,
+        static_cast<std::uint16_t>(settings.ColourDepth == ColourDepthChoice::Bits24 ? 24 : 32)};
 }
 
 void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
@@ -85,5 +86,6 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
     view.HideProgress();
     view.RestoreCursor();
     const QString endText = LongTimeText(view.CurrentTime(), options.locale);
-    view.ShowMessage(QStringLiteral("どうでもいいけど"), startText + QStringLiteral(" - ") + endText);
+    view.ShowMessage(QStringLiteral("どうでもいいけど"),
+                     startText + QStringLiteral(" - ") + endText);
 }

@@ -9,9 +9,9 @@ enum class FrameSizeChoice { Size320x240, Size640x480 };
 enum class ColourDepthChoice { Bits24, Bits32 };
 
 struct RunSettings {
-    QDate RunDate;                    // only year, month and day reach the output
-    std::uint8_t StartHour = 0;       // 0..22
-    std::uint8_t EndHour = 1;         // 1..23, exclusive
+    QDate RunDate;                      // only year, month and day reach the output
+    std::uint8_t StartHour = 0;         // 0..22
+    std::uint8_t EndHour = 1;           // 1..23, exclusive
     std::uint8_t IntervalSeconds = 15;  // 1..15
     FrameSizeChoice FrameSize = FrameSizeChoice::Size320x240;
     ColourDepthChoice ColourDepth = ColourDepthChoice::Bits24;

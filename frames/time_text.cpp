@@ -36,7 +36,8 @@ TimeShape ReadShape(const QLocale& locale) {
             qsizetype sepEnd = end;
             while (sepEnd < format.size() && format[sepEnd] != u'm' && format[sepEnd] != u'M')
                 ++sepEnd;
-            if (sepEnd > end && sepEnd < format.size()) shape.separator = format.mid(end, sepEnd - end);
+            if (sepEnd > end && sepEnd < format.size())
+                shape.separator = format.mid(end, sepEnd - end);
             i = end - 1;
         } else if ((c == u'a' || c == u'A') && designatorAt < 0) {
             designatorAt = i;

@@ -7,7 +7,8 @@ bash tools/setup.sh
 
 # Tests need no display: Qt draws offscreen.
 export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/dayframes-runtime-$(id -u)}"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 jobs=$(nproc)
 
 for preset in default asan; do

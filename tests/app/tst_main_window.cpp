@@ -15,17 +15,11 @@
 #include "font_faces.h"
 #include "main_window.h"
 #include "output_names.h"
+#include "test_support.h"
 
 namespace {
 
 constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
-
-int FilesUnder(const QString& root) {
-    int n = 0;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) n += (it.next(), 1);
-    return n;
-}
 
 }  // namespace
 
@@ -53,7 +47,9 @@ private:
         return w;
     }
     QString Text(const char* label) const { return Control<QLabel>(label)->text(); }
-    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+    void Click(const char* button) {
+        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    }
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<TForm1> m_window;
@@ -67,10 +63,9 @@ void tst_MainWindow::init() {
     m_freeKB = kTenGiB;
     m_queries = 0;
     const std::string root = m_root->path().toStdString() + '/';
-    m_window = std::make_unique<TForm1>(WindowOptions{[root] { return root; },
-                                                      [this] { return ++m_queries, m_freeKB; },
-                                                      QLocale("ja_JP"),
-                                                      CaptionFont(96, QStringLiteral("DejaVu Sans"))});
+    m_window = std::make_unique<TForm1>(
+        WindowOptions{[root] { return root; }, [this] { return ++m_queries, m_freeKB; },
+                      QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -101,7 +96,8 @@ void tst_MainWindow::freshStart() {
     // The seven labels touch and make one white strip from 32 to 187.
     QRect strip;
     int widths = 0;
-    for (const char* name : {"Label0", "Label3", "Label4", "Label1", "Label5", "Label2", "Label6"}) {
+    for (const char* name :
+         {"Label0", "Label3", "Label4", "Label1", "Label5", "Label2", "Label6"}) {
         const QRect g = Control<QLabel>(name)->geometry();
         QVERIFY2(strip.isNull() || g.left() == strip.right() + 1, name);
         strip = strip.united(g);
@@ -117,16 +113,26 @@ void tst_MainWindow::steppers_data() {
     QTest::addColumn<int>("clicks");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("start down at 00 stays") << "BtnUD01" << 1 << "Label0" << "00";
-    QTest::newRow("start up to 09") << "BtnUD00" << 9 << "Label0" << "09";
-    QTest::newRow("start 09 up to 10") << "BtnUD00" << 10 << "Label0" << "10";
-    QTest::newRow("start stops at 22") << "BtnUD00" << 25 << "Label0" << "22";
-    QTest::newRow("end down at 01 stays") << "BtnUD11" << 1 << "Label1" << "01";
-    QTest::newRow("end stops at 23") << "BtnUD10" << 25 << "Label1" << "23";
-    QTest::newRow("interval up at 15 stays") << "BtnUD20" << 1 << "Label2" << "15";
-    QTest::newRow("interval 10 down to 9") << "BtnUD21" << 6 << "Label2" << "9";
-    QTest::newRow("interval 14 clicks to 1") << "BtnUD21" << 14 << "Label2" << "1";
-    QTest::newRow("interval stops at 1") << "BtnUD21" << 20 << "Label2" << "1";
+    QTest::newRow("start down at 00 stays") << "BtnUD01" << 1 << "Label0"
+                                            << "00";
+    QTest::newRow("start up to 09") << "BtnUD00" << 9 << "Label0"
+                                    << "09";
+    QTest::newRow("start 09 up to 10") << "BtnUD00" << 10 << "Label0"
+                                       << "10";
+    QTest::newRow("start stops at 22") << "BtnUD00" << 25 << "Label0"
+                                       << "22";
+    QTest::newRow("end down at 01 stays") << "BtnUD11" << 1 << "Label1"
+                                          << "01";
+    QTest::newRow("end stops at 23") << "BtnUD10" << 25 << "Label1"
+                                     << "23";
+    QTest::newRow("interval up at 15 stays") << "BtnUD20" << 1 << "Label2"
+                                             << "15";
+    QTest::newRow("interval 10 down to 9") << "BtnUD21" << 6 << "Label2"
+                                           << "9";
+    QTest::newRow("interval 14 clicks to 1") << "BtnUD21" << 14 << "Label2"
+                                             << "1";
+    QTest::newRow("interval stops at 1") << "BtnUD21" << 20 << "Label2"
+                                         << "1";
 }
 
 // Each stepper changes its own caption only, within its bounds, without wrapping.
@@ -167,18 +173,21 @@ void tst_MainWindow::executeOnDefaultsWritesTodaysFrames() {
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     Click("Btn1");
     QCOMPARE(boxes.shown.size(), 2);
-    QCOMPARE(boxes.shown[0], QStringLiteral("0|本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
-                                            "ハードディスクの残:10GB|4000,10000|yes default"));
-    QVERIFY2(QRegularExpression("^0\\|どうでもいいけど\\|\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\|400$")
-                 .match(boxes.shown[1])
-                 .hasMatch(),
-             qPrintable(boxes.shown[1]));
+    QCOMPARE(
+        boxes.shown[0],
+        QStringLiteral("0|本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+                       "ハードディスクの残:10GB|4000,10000|yes default"));
+    QVERIFY2(
+        QRegularExpression("^0\\|どうでもいいけど\\|\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\|400$")
+            .match(boxes.shown[1])
+            .hasMatch(),
+        qPrintable(boxes.shown[1]));
 
     const QString code = DateCode(QDate::currentDate());
     const QDir hour(m_root->filePath(code + '/' + code + "00"));
     QCOMPARE(hour.entryList(QDir::Files).size(), 240);
     QVERIFY(hour.exists(code + "005945.bmp"));
-    QCOMPARE(FilesUnder(m_root->path()), 240);
+    QCOMPARE(FilesUnder(m_root->path()).size(), 240);
     QVERIFY(Control<QProgressBar>("PB0")->isHidden());
     QCOMPARE(Control<QProgressBar>("PB0")->maximum(), 240);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -212,7 +221,8 @@ void tst_MainWindow::hourBoxOnBadHours() {
     Click("BtnUD00");  // start 01 = end 01
     BoxAnswerer boxes;
     Click("Btn1");
-    QCOMPARE(boxes.shown, QStringList{"0|" + QCoreApplication::applicationName() + "|そんなアホな時間設定があるかい|400"});
+    QCOMPARE(boxes.shown, QStringList{"0|" + QCoreApplication::applicationName() +
+                                      "|そんなアホな時間設定があるかい|400"});
     QCOMPARE(m_queries, 0);
 }
 
@@ -227,9 +237,11 @@ void tst_MainWindow::failingRunIsReported() {
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     Click("Btn1");
     QCOMPARE(boxes.shown.size(), 2);
-    const QString path = QDir(m_root->path()).absoluteFilePath(code + '/' + code + "00/" + code + "000000.bmp");
-    QCOMPARE(boxes.shown[1], QStringLiteral("3|%1|ファイル \"%2\" (%3) を作成できません.|400")
-                                 .arg(QCoreApplication::applicationName(), path, SystemErrorText(ENOTDIR)));
+    const QString path =
+        QDir(m_root->path()).absoluteFilePath(code + '/' + code + "00/" + code + "000000.bmp");
+    QCOMPARE(boxes.shown[1],
+             QStringLiteral("3|%1|ファイル \"%2\" (%3) を作成できません.|400")
+                 .arg(QCoreApplication::applicationName(), path, SystemErrorText(ENOTDIR)));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(Control<QProgressBar>("PB0")->isHidden());
     QVERIFY(m_window->isVisible());

@@ -29,7 +29,8 @@ RunSettings Hours(int start, int end, int interval = 15) {
     return s;
 }
 
-const QString kDefaultTotal = "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\nハードディスクの残:";
+const QString kDefaultTotal =
+    "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\nハードディスクの残:";
 
 }  // namespace
 
@@ -58,7 +59,8 @@ void tst_Confirm::hourCheckFailsAlone() {
     QFETCH(int, end);
     RecordingBoxes boxes;
     int queries = 0;
-    const auto outcome = ConfirmRun(Hours(start, end), boxes, [&] { return ++queries, 0; }, ".");
+    const auto outcome = ConfirmRun(
+        Hours(start, end), boxes, [&] { return ++queries, 0; }, ".");
     QVERIFY(!outcome);
     QCOMPARE(queries, 0);
     QCOMPARE(boxes.shown, QStringList{"hour||そんなアホな時間設定があるかい"});
@@ -68,9 +70,12 @@ void tst_Confirm::margin_data() {
     QTest::addColumn<int>("freeKB");
     QTest::addColumn<QString>("box");
     const int total = 240 * 226;
-    QTest::newRow("512000 left") << total + 512000 << "confirm|本当にやる?|" + kDefaultTotal + "552MB";
-    QTest::newRow("511999 left") << total + 511999 << "refusal|無茶だ、やめろ|" + kDefaultTotal + "552MB";
-    QTest::newRow("less than the total") << 1000 << "refusal|無茶だ、やめろ|" + kDefaultTotal + "0MB";
+    QTest::newRow("512000 left") << total + 512000
+                                 << "confirm|本当にやる?|" + kDefaultTotal + "552MB";
+    QTest::newRow("511999 left") << total + 511999
+                                 << "refusal|無茶だ、やめろ|" + kDefaultTotal + "552MB";
+    QTest::newRow("less than the total")
+        << 1000 << "refusal|無茶だ、やめろ|" + kDefaultTotal + "0MB";
 }
 
 // 00-01 at 15 s, 320 X 240, 24bit: the exact summary, and the margin decides the box.
@@ -78,7 +83,8 @@ void tst_Confirm::margin() {
     QFETCH(int, freeKB);
     QFETCH(QString, box);
     RecordingBoxes boxes;
-    const auto outcome = ConfirmRun(Hours(0, 1), boxes, [&] { return freeKB; }, ".");
+    const auto outcome = ConfirmRun(
+        Hours(0, 1), boxes, [&] { return freeKB; }, ".");
     QCOMPARE(boxes.shown, QStringList{box});
     QCOMPARE(outcome.has_value(), box.startsWith("confirm"));
     if (outcome) QCOMPARE(*outcome, 240);
@@ -87,7 +93,8 @@ void tst_Confirm::margin() {
 void tst_Confirm::noStops() {
     RecordingBoxes boxes;
     boxes.answer = false;
-    QVERIFY(!ConfirmRun(Hours(0, 1), boxes, [] { return 1 << 30; }, "."));
+    QVERIFY(!ConfirmRun(
+        Hours(0, 1), boxes, [] { return 1 << 30; }, "."));
     QCOMPARE(boxes.shown.size(), 1);
 }
 
@@ -96,7 +103,9 @@ void tst_Confirm::largestRunSummary() {
     RunSettings s = Hours(0, 23, 1);
     s.FrameSize = FrameSizeChoice::Size640x480;
     s.ColourDepth = ColourDepthChoice::Bits32;
-    QCOMPARE(ConfirmRun(s, boxes, [] { return 2147483647; }, ","), std::optional<std::int32_t>(82800));
+    QCOMPARE(ConfirmRun(
+                 s, boxes, [] { return 2147483647; }, ","),
+             std::optional<std::int32_t>(82800));
     QCOMPARE(boxes.shown, QStringList{"confirm|本当にやる?|640X480の32bit画像:1枚あたり1201KB\n"
                                       "82800枚の合計サイズ:94,83GB\n\nハードディスクの残:2047,GB"});
 }

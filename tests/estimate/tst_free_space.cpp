@@ -42,12 +42,18 @@ void tst_FreeSpace::kibRounding() {
 void tst_FreeSpace::driveText_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("drive");
-    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)" << "C:";
-    QTest::newRow("UNC file") << R"(\\server\share\folder\file)" << R"(\\server\share)";
-    QTest::newRow("UNC share only") << R"(\\server\share)" << R"(\\server\share)";
-    QTest::newRow("UNC server only") << R"(\\server)" << R"(\\server)";
-    QTest::newRow("UNC server, trailing backslash") << R"(\\server\)" << R"(\\server)";
-    QTest::newRow("POSIX") << "/opt/dayframes/dayframes" << "";
+    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)"
+                                  << "C:";
+    QTest::newRow("UNC file") << R"(\\server\share\folder\file)"
+                              << R"(\\server\share)";
+    QTest::newRow("UNC share only") << R"(\\server\share)"
+                                    << R"(\\server\share)";
+    QTest::newRow("UNC server only") << R"(\\server)"
+                                     << R"(\\server)";
+    QTest::newRow("UNC server, trailing backslash") << R"(\\server\)"
+                                                    << R"(\\server)";
+    QTest::newRow("POSIX") << "/opt/dayframes/dayframes"
+                           << "";
 }
 
 void tst_FreeSpace::driveText() {
@@ -59,9 +65,12 @@ void tst_FreeSpace::driveText() {
 void tst_FreeSpace::queriesTheExecutablesFolder_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("queried");
-    QTest::newRow("POSIX") << "/opt/dayframes/dayframes" << "/opt/dayframes/";
-    QTest::newRow("top of the tree") << "/dayframes" << "/";
-    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)" << "C:";
+    QTest::newRow("POSIX") << "/opt/dayframes/dayframes"
+                           << "/opt/dayframes/";
+    QTest::newRow("top of the tree") << "/dayframes"
+                                     << "/";
+    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)"
+                                  << "C:";
 }
 
 void tst_FreeSpace::queriesTheExecutablesFolder() {
@@ -79,10 +88,14 @@ void tst_FreeSpace::queriesTheExecutablesFolder() {
 void tst_FreeSpace::trimSystemText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("plain") << "No such file or directory" << "No such file or directory";
-    QTest::newRow("full stops, spaces, CR LF") << "Access is denied. .\r\n" << "Access is denied";
-    QTest::newRow("only the tail") << ". a.b ." << ". a.b";
-    QTest::newRow("Japanese") << "アクセスが拒否されました。 " << "アクセスが拒否されました。";
+    QTest::newRow("plain") << "No such file or directory"
+                           << "No such file or directory";
+    QTest::newRow("full stops, spaces, CR LF") << "Access is denied. .\r\n"
+                                               << "Access is denied";
+    QTest::newRow("only the tail") << ". a.b ."
+                                   << ". a.b";
+    QTest::newRow("Japanese") << "アクセスが拒否されました。 "
+                              << "アクセスが拒否されました。";
 }
 
 void tst_FreeSpace::trimSystemText() {
@@ -107,7 +120,8 @@ void tst_FreeSpace::thisMachine() {
     const std::int64_t direct =
         KiBFromBytes(SystemFreeBytes(QCoreApplication::applicationDirPath().toStdString()));
     QVERIFY(kib >= 0);
-    QVERIFY2(std::abs(kib - direct) < (std::int64_t(2) << 20), qPrintable(QString::number(kib - direct)));
+    QVERIFY2(std::abs(kib - direct) < (std::int64_t(2) << 20),
+             qPrintable(QString::number(kib - direct)));
 }
 
 QTEST_GUILESS_MAIN(tst_FreeSpace)

@@ -87,8 +87,8 @@ void tst_BmpFile::pixelLayoutRoundTrip() {
         std::uint8_t* p = raster.Row(y) + x * bpp;
         p[0] = b, p[1] = g, p[2] = r;
     };
-    put(0, 239, 10, 20, 30);   // bottom-left
-    put(319, 0, 40, 50, 60);   // top-right
+    put(0, 239, 10, 20, 30);  // bottom-left
+    put(319, 0, 40, 50, 60);  // top-right
     put(5, 7, 255, 0, 0);
 
     const QString path = PathOf("layout.bmp");

@@ -65,7 +65,8 @@ void tst_Painting::backgroundIsRedWithGrid() {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb expected = OnGrid(raster, x, y) ? Rgb{0, 0, 0} : Rgb{255, 0, 0};
-            if (!(At(raster, x, y) == expected)) QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            if (!(At(raster, x, y) == expected))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
             if (bits == 32) QCOMPARE(int(raster.Row(y)[x * 4 + 3]), 0);
         }
     }
@@ -89,7 +90,8 @@ void tst_Painting::captionBoxIsBlackWithRedGlyphs() {
             const Rgb p = At(raster, x, y);
             QCOMPARE(int(raster.Row(y)[x * 4 + 3]), 0);
             if (x >= 50 && x < right && y >= 50 && y < bottom) {
-                QVERIFY2(p.g == 0 && p.b == 0, qPrintable(QStringLiteral("box pixel %1,%2").arg(x).arg(y)));
+                QVERIFY2(p.g == 0 && p.b == 0,
+                         qPrintable(QStringLiteral("box pixel %1,%2").arg(x).arg(y)));
                 fullRed += p.r == 255;
                 black += p.r == 0;
             } else {
@@ -148,11 +150,12 @@ void tst_Painting::runPainterMatchesFullPainting() {
     PaintFrameBackground(full);
     const char* captions[] = {"24/03/15 09:59:45", "24/03/15 10:00:00", "24/03/15 10:00:07",
                               "24/03/15 11:11:11", "24/03/15 11:11:17", "24/03/15 11:11:17",
-                              "24/03/15 11:1", "99/99/99 99:99:99", "24/03/15 00:00:00"};
+                              "24/03/15 11:1",     "99/99/99 99:99:99", "24/03/15 00:00:00"};
     for (const char* caption : captions) {
         painter.Draw(caption);
         DrawFrameCaption(full, glyphs, caption);
-        QVERIFY2(std::equal(full.Pixels(), full.Pixels() + full.ImageSize(), incremental.Pixels()), caption);
+        QVERIFY2(std::equal(full.Pixels(), full.Pixels() + full.ImageSize(), incremental.Pixels()),
+                 caption);
     }
 }
 

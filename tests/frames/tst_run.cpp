@@ -24,14 +24,6 @@ RunSettings EightToTen() {
     return s;
 }
 
-QStringList FilesUnder(const QString& root) {
-    QStringList files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 }  // namespace
 
 class tst_Run : public QObject {
@@ -72,8 +64,9 @@ void tst_Run::multiHourRunWritesTree() {
 
     QCOMPARE(view.steps, 480);
     QCOMPARE(view.stepsWhenHidden, 480);
-    QCOMPARE(view.calls, (QStringList{"time", "busy", "min 0", "max 480", "position 0", "show", "hide",
-                                      "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
+    QCOMPARE(view.calls,
+             (QStringList{"time", "busy", "min 0", "max 480", "position 0", "show", "hide",
+                          "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
 }
 
 // Every frame is deleted and written anew, whatever was in its place.
@@ -98,7 +91,8 @@ void tst_Run::failureEndsRunAndRestoresView_data() {
     QTest::addColumn<QString>("blocked");  // a plain file put where a folder goes
     QTest::addColumn<int>("written");
     QTest::addColumn<QString>("failingFrame");
-    QTest::newRow("second hour folder") << "240315/24031509" << 240 << "240315/24031509/240315090000.bmp";
+    QTest::newRow("second hour folder")
+        << "240315/24031509" << 240 << "240315/24031509/240315090000.bmp";
     QTest::newRow("date folder") << "240315" << 0 << "240315/24031508/240315080000.bmp";
 }
 
@@ -120,8 +114,8 @@ void tst_Run::failureEndsRunAndRestoresView() {
         QFAIL("no failure");
     } catch (const Failure& f) {
         const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
-        QCOMPARE(f.Text(),
-                 QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(ENOTDIR)));
+        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                               .arg(path, SystemErrorText(ENOTDIR)));
     }
     QCOMPARE(FilesUnder(m_dir->path()).size(), written + 1);  // + the blocking file
     QCOMPARE(view.steps, written);

@@ -41,8 +41,7 @@ void tst_Schedule::countMatchesWalkAndFormula_data() {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("perMinute");
     const int perMinute[] = {60, 30, 20, 15, 12, 10, 9, 8, 7, 6, 6, 5, 5, 5, 4};
-    for (int i = 1; i <= 15; ++i)
-        QTest::addRow("%d s", i) << i << perMinute[i - 1];
+    for (int i = 1; i <= 15; ++i) QTest::addRow("%d s", i) << i << perMinute[i - 1];
 }
 
 // Every start < end pair: the walk, the count and the formula agree, stamps move forward and
@@ -125,9 +124,10 @@ void tst_Schedule::largestCountFitsSigned32() {
 
 void tst_Schedule::failingActionEndsWalk() {
     int calls = 0;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, EnumerateFrameStamps(Settings(0, 2, 1), [&](const FrameStamp&) {
-        if (++calls == 5) throw std::runtime_error("stop");
-    }));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             EnumerateFrameStamps(Settings(0, 2, 1), [&](const FrameStamp&) {
+                                 if (++calls == 5) throw std::runtime_error("stop");
+                             }));
     QCOMPARE(calls, 5);
 }
 

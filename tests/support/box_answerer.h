@@ -24,12 +24,16 @@ private:
         if (!box || box == m_last) return;
         m_last = box;
         QStringList buttons;
-        for (QAbstractButton* b : box->buttons()) buttons << QString::number(int(box->standardButton(b)), 16);
-        const bool yesDefault = box->defaultButton() && box->standardButton(box->defaultButton()) == QMessageBox::Yes;
+        for (QAbstractButton* b : box->buttons())
+            buttons << QString::number(int(box->standardButton(b)), 16);
+        const bool yesDefault =
+            box->defaultButton() && box->standardButton(box->defaultButton()) == QMessageBox::Yes;
         shown << QStringLiteral("%1|%2|%3|%4%5")
                      .arg(int(box->icon()))
-                     .arg(box->windowTitle(), box->text(), buttons.join(u','), yesDefault ? "|yes default" : "");
-        const QMessageBox::StandardButton answer = m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
+                     .arg(box->windowTitle(), box->text(), buttons.join(u','),
+                          yesDefault ? "|yes default" : "");
+        const QMessageBox::StandardButton answer =
+            m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
         QAbstractButton* button = box->button(answer);
         if (button) {
             button->click();

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                                   "320x240");
     const QCommandLineOption depth("depth", "24 or 32 (default 24).", "BITS", "24");
     const QCommandLineOption rounds(
-        "rounds", "Alternating rounds; the best of each is shown (default 3).", "N", "3");
+        "rounds", "Alternating rounds; the best of each is shown (default 5).", "N", "5");
     const QCommandLineOption keep(
         "keep", "Write the run's tree into DIR, as if DIR held the program, and leave it.", "DIR");
     parser.addOptions({date, start, end, interval, size, depth, rounds, keep});

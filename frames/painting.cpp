@@ -50,7 +50,7 @@ void PaintFrameBackground(FrameRaster& raster) {
     }
 }
 
-CaptionGlyphs::CaptionGlyphs(const QFont& font) {
+CaptionGlyphs::CaptionGlyphs(const QFont& font, std::string_view alphabet) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) ThrowNoCanvas();
     const QFontMetrics metrics(font);
     const int ascent = metrics.ascent();
@@ -58,9 +58,11 @@ CaptionGlyphs::CaptionGlyphs(const QFont& font) {
     // Room for glyphs that reach past their advance on either side.
     const int pad = std::max(font.pixelSize(), metrics.height());
 
-    for (int c = 32; c < 127; ++c) {
-        const QChar ch(c);
-        Glyph& glyph = m_glyphs[static_cast<std::size_t>(c)];
+    for (const char c : alphabet) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= m_glyphs.size()) continue;
+        const QChar ch(code);
+        Glyph& glyph = m_glyphs[code];
         glyph.advance = metrics.horizontalAdvance(ch);
 
         QImage image(glyph.advance + 2 * pad, m_lineHeight, QImage::Format_ARGB32_Premultiplied);

@@ -17,9 +17,13 @@ void PaintFrameBackground(FrameRaster& raster);
 // The caption font's glyphs rendered once (with Qt) into alpha masks, so that a frame's caption
 // is only a box fill and a few small copies. Throws Failure "Canvas に対する描画ができません" when
 // there is nothing to draw with (no Qt GUI application, or a painter that cannot begin).
+// Only the characters of `alphabet` are rendered (a run's captions need no others, and each
+// glyph costs a painter pass); any other character draws as nothing.
 class CaptionGlyphs {
 public:
-    explicit CaptionGlyphs(const QFont& font);
+    static constexpr std::string_view kCaptionAlphabet = "0123456789/: ";
+
+    explicit CaptionGlyphs(const QFont& font, std::string_view alphabet = kCaptionAlphabet);
 
     struct Glyph {
         int advance = 0;
@@ -34,7 +38,7 @@ public:
 
 private:
     int m_lineHeight = 0;
-    std::array<Glyph, 128> m_glyphs;  // the caption is ASCII; others draw as nothing
+    std::array<Glyph, 128> m_glyphs;  // by ASCII code
 };
 
 // Black box as wide as the text's advances and as tall as the line, the text's top at y = 50,

@@ -64,7 +64,8 @@ QString LongTimeText(const QTime& time, const QLocale& locale) {
             shape.separator + QStringLiteral("%1").arg(time.second(), 2, 10, QChar(u'0'));
     if (shape.twelveHour) {
         const QString designator = time.hour() < 12 ? locale.amText() : locale.pmText();
-        text = shape.designatorFirst ? designator + u' ' + text : text + u' ' + designator;
+        if (!designator.isEmpty())
+            text = shape.designatorFirst ? designator + u' ' + text : text + u' ' + designator;
     }
     return text;
 }

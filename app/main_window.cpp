@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "application.h"
@@ -245,11 +246,8 @@ void TForm1::Btn1Click() {
         ConfirmRun(settings, *m_boxes, m_options.freeSpaceKB, m_options.locale.decimalPoint());
     if (!count) return;
 
-    struct Running {
-        bool& flag;
-        explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { flag = false; }
-    } running(m_running);
+    m_running = true;
+    const auto idleAgain = qScopeGuard([this] { m_running = false; });
     RunFrames(settings, *count, *m_runView,
               {m_options.outputRoot, m_options.locale, m_options.captionFont});
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
+
 #include "bmp_file.h"
 #include "frame_raster.h"
 #include "output_names.h"
@@ -22,23 +24,6 @@ void EnsureFolder(const std::string& path) {
     if (!IsFolder(path)) (void)mkdir(path.c_str(), 0777);
 }
 
-// On a failure the screen is put back as after a finished run; the error passes on unchanged.
-class RestoreViewOnFailure {
-public:
-    explicit RestoreViewOnFailure(RunView& view) : m_view(view) {}
-    ~RestoreViewOnFailure() {
-        if (m_armed) {
-            m_view.HideProgress();
-            m_view.RestoreCursor();
-        }
-    }
-    void Disarm() { m_armed = false; }
-
-private:
-    RunView& m_view;
-    bool m_armed = true;
-};
-
 }  // namespace
 
 FrameGeometry GeometryOf(const RunSettings& settings) {
@@ -52,7 +37,11 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
                const RunOptions& options) {
     const QString startText = LongTimeText(view.CurrentTime(), options.locale);
     view.SetBusyCursor();
-    RestoreViewOnFailure restore(view);
+    // On a failure the screen is put back as after a finished run; the error passes on.
+    auto restoreOnFailure = qScopeGuard([&view] {
+        view.HideProgress();
+        view.RestoreCursor();
+    });
 
     OutputNames names(options.outputRoot(), settings.RunDate);
     EnsureFolder(names.DateFolder());
@@ -82,7 +71,7 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
         });
     }
 
-    restore.Disarm();
+    restoreOnFailure.dismiss();
     view.HideProgress();
     view.RestoreCursor();
     const QString endText = LongTimeText(view.CurrentTime(), options.locale);

@@ -37,6 +37,7 @@ private slots:
     void executeStops();
     void hourBoxOnBadHours();
     void failingRunIsReported();
+    void closeDuringRunIsIgnored();
     void scrollsInsteadOfMoving();
 
 private:
@@ -247,6 +248,27 @@ void tst_MainWindow::failingRunIsReported() {
     QVERIFY(m_window->isVisible());
     Click("BtnUD10");
     QCOMPARE(Text("Label1"), QStringLiteral("02"));
+}
+
+// The close request arrives while frames are being written (the run lets Qt repaint); the run
+// goes on to its end and the window stays open.
+void tst_MainWindow::closeDuringRunIsIgnored() {
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    int closesDuringRun = 0;
+    boxes.afterAnswer = [&] {
+        if (Control<QProgressBar>("PB0")->isVisible()) {
+            ++closesDuringRun;
+            m_window->close();
+        }
+    };
+    Click("Btn1");
+    QCOMPARE(closesDuringRun, 1);
+    QCOMPARE(boxes.shown.size(), 2);
+    QVERIFY(boxes.shown[1].startsWith("0|どうでもいいけど|"));
+    QCOMPARE(FilesUnder(m_root->path()).size(), 240);
+    QVERIFY(m_window->isVisible());
+    m_window->close();
+    QVERIFY(!m_window->isVisible());
 }
 
 void tst_MainWindow::scrollsInsteadOfMoving() {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 // Answers the real message boxes of the window as they open, from a timer, with the scripted
 // buttons in turn (then OK), and writes down each box as "icon|caption|text|buttons".
@@ -17,6 +18,7 @@ public:
     }
 
     QStringList shown;
+    std::function<void()> afterAnswer;  // runs once the box has been answered
 
 private:
     void Poll() {
@@ -40,6 +42,7 @@ private:
         } else {
             box->reject();
         }
+        if (afterAnswer) QTimer::singleShot(0, this, afterAnswer);
     }
 
     QTimer m_timer;

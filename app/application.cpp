@@ -1,10 +1,11 @@
 #include "application.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <exception>
 
-#include "executable.h"
 #include "failure.h"
 
 QString ApplicationTitle(const QString& executablePath) {
@@ -17,15 +18,34 @@ QString FailureReportText(const QString& message) {
     return !message.isEmpty() && message.back() > u'.' ? message + u'.' : message;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(ApplicationTitle(QString::fromStdString(ExecutablePath())));
+QString StartupTitle(const std::function<std::string()>& executablePath, const char* argv0) {
+    try {
+        return ApplicationTitle(QFile::decodeName(QByteArray::fromStdString(executablePath())));
+    } catch (const Failure&) {
+        // No /proc, or a path past PATH_MAX: the handlers that need the path report it.
+        return ApplicationTitle(argv0 ? QFile::decodeName(argv0) : QString());
+    }
+}
+
+namespace {
+
+QPointer<QWidget> g_reportParent;
+
+}  // namespace
+
+Application::Application(int& argc, char** argv, const std::function<std::string()>& executablePath)
+    : QApplication(argc, argv) {
+    setApplicationName(StartupTitle(executablePath, argc > 0 ? argv[0] : nullptr));
 }
 
 QString Application::Title() { return QCoreApplication::applicationName(); }
 
+void Application::SetReportParent(QWidget* window) { g_reportParent = window; }
+
 void Application::ReportFailure(const QString& message) {
+    QWidget* parent = g_reportParent ? g_reportParent.data() : QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, Title(), FailureReportText(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    parent);
     box.setTextFormat(Qt::PlainText);  // paths may hold '<'
     box.exec();
 }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QString>
 #include <functional>
+#include <string>
+
+#include "executable.h"
 
 // The executable's file name without its folder, cut at the first ".", every character after
 // the first lower-cased: "/opt/dayframes/dayframes" -> "dayframes".
@@ -12,13 +15,20 @@ QString ApplicationTitle(const QString& executablePath);
 // "." (so a message already ending in "." gets none).
 QString FailureReportText(const QString& message);
 
+// The title at start-up: from the executable's full path when it can be read, otherwise from the
+// name the program was started by (argv[0]). Start-up never fails for want of the path.
+QString StartupTitle(const std::function<std::string()>& executablePath, const char* argv0);
+
 // The application object: its title, and the one place where failures are reported.
 class Application : public QApplication {
     Q_OBJECT
 public:
-    Application(int& argc, char** argv);
+    Application(int& argc, char** argv,
+                const std::function<std::string()>& executablePath = ExecutablePath);
 
     static QString Title();
+    // The window failure boxes belong to, whether or not it is active at the time.
+    static void SetReportParent(QWidget* window);
     // Critical box: the report text, caption the application title, one OK.
     static void ReportFailure(const QString& message);
 

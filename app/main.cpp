@@ -26,9 +26,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/dayframes.png")));
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int ppi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    TForm1 form({ExecutableFolder, [] { return FreeSpaceKB(); }, QLocale::system(),
-                 CaptionFont(ppi, QLocale::system())});
+    const int ppi =
+        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
+    TForm1 form({ExecutableFolder,
+                 [](const std::string& dateFolder) {
+                     return FreeSpaceKB(SystemFreeSpaceSource(), dateFolder);
+                 },
+                 QLocale::system(), CaptionFont(ppi, QLocale::system())});
     form.show();
     return Application::exec();
 }

@@ -62,6 +62,7 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
     BuildControls();
     m_runView = std::make_unique<QtRunView>(this, PB0);
     m_boxes = std::make_unique<QtEstimateBoxes>(this);
+    Application::SetReportParent(this);
     move(kWindowPosition);
     resize(kWindowSize);
     FormCreate();
@@ -242,8 +243,12 @@ RunSettings TForm1::TakeRunSettings() const {
 
 void TForm1::Btn1Click() {
     const RunSettings settings = TakeRunSettings();
+    const auto freeSpaceKB = [&] {
+        return m_options.freeSpaceKB(m_options.outputRoot() +
+                                     DateCode(settings.RunDate).toStdString());
+    };
     const std::optional<std::int32_t> count =
-        ConfirmRun(settings, *m_boxes, m_options.freeSpaceKB, m_options.locale.decimalPoint());
+        ConfirmRun(settings, *m_boxes, freeSpaceKB, m_options.locale.decimalPoint());
     if (!count) return;
 
     m_running = true;

@@ -19,9 +19,10 @@ class QRadioButton;
 
 // What the window takes from outside; tests pass their own.
 struct WindowOptions {
-    std::function<std::string()> outputRoot;    // the executable's folder
-    std::function<std::int32_t()> freeSpaceKB;  // FreeSpaceKB()
-    QLocale locale;                             // the system's
+    std::function<std::string()> outputRoot;  // the executable's folder
+    // FreeSpaceKB(), told where the run's date folder is (it may lead to another disk).
+    std::function<std::int32_t(const std::string& dateFolder)> freeSpaceKB;
+    QLocale locale;  // the system's
     QFont captionFont;
 };
 

@@ -1,5 +1,6 @@
 #include "free_space.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -46,13 +47,23 @@ std::uint64_t SystemFreeBytes(const std::string& folder) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-FreeSpaceSource SystemFreeSpaceSource() { return {ExecutablePath(), SystemFreeBytes}; }
+FreeSpaceSource SystemFreeSpaceSource() {
+    return {ExecutablePath, SystemFreeBytes, [](const std::string& path) {
+                struct stat info;
+                return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            }};
+}
 
-std::int32_t FreeSpaceKB(const FreeSpaceSource& source) {
-    const QString path = QString::fromStdString(source.executablePath);
-    QString drive = DriveText(path);
-    std::string folder = drive.toStdString();
-    if (drive.isEmpty())
-        folder = source.executablePath.substr(0, source.executablePath.rfind('/') + 1);
-    return KiBFromBytes(source.freeBytes(folder));
+std::string QueriedFolder(const std::string& executablePath) {
+    if (!executablePath.starts_with('/')) {
+        const QString drive = DriveText(QString::fromStdString(executablePath));
+        if (!drive.isEmpty()) return drive.toStdString();
+    }
+    return executablePath.substr(0, executablePath.rfind('/') + 1);
+}
+
+std::int32_t FreeSpaceKB(const FreeSpaceSource& source, const std::string& dateFolder) {
+    if (!dateFolder.empty() && source.isFolder(dateFolder))
+        return KiBFromBytes(source.freeBytes(dateFolder));
+    return KiBFromBytes(source.freeBytes(QueriedFolder(source.executablePath())));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "release_pool.h"
 
 namespace {
 
@@ -61,12 +62,34 @@ BmpHeader MakeBmpHeader(const FrameRaster& raster) {
     return bytes;
 }
 
-void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+// The old entry goes before the new file is made, so no one ever sees the two at once.
+void DeleteOldEntry(const std::string& path, ReleasePool& pool) {
+    const int old = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    (void)unlink(path.c_str());  // a folder stays, and the create below says so
+    if (old >= 0) pool.Release(old);
+}
+
+}  // namespace
+
+void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path,
+                    int folderError, ReleasePool* pool) {
+    constexpr int kCreate = O_RDWR | O_CREAT | O_CLOEXEC;
+    int fd = open(path.c_str(), pool ? kCreate | O_EXCL : kCreate | O_TRUNC, 0666);
+    if (fd < 0 && pool && errno == EEXIST) {
+        DeleteOldEntry(path, *pool);
+        fd = open(path.c_str(), kCreate | O_TRUNC, 0666);
+    }
     if (fd < 0) {
+        int reason = errno;
+        // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
+        // something else stands there, which the create's own error names.)
+        if ((reason == ENOENT || reason == ENOTDIR) && folderError != 0 && folderError != EEXIST)
+            reason = folderError;
         throw Failure(
             QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                .arg(QFile::decodeName(QByteArray::fromStdString(path)), SystemErrorText(errno)));
+                .arg(QFile::decodeName(QByteArray::fromStdString(path)), SystemErrorText(reason)));
     }
 
     iovec parts[2] = {

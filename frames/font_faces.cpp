@@ -1,5 +1,8 @@
 #include "font_faces.h"
 
+#include <algorithm>
+#include <cmath>
+
 void RegisterFaceSubstitutions() {
     // IPAGothic first: its figures are half an em wide, as the window's 16-px label boxes
     // were laid out for; the proportional IPA and VL faces draw them a quarter wider.
@@ -12,7 +15,11 @@ void RegisterFaceSubstitutions() {
                                 QStringLiteral("Noto Sans")});
 }
 
-int CaptionPixelSize(int ppi) { return (20 * ppi * 2 + 72) / 144; }
+int ScreenPpi(double logicalDpiY, double devicePixelRatio) {
+    return static_cast<int>(std::lround(logicalDpiY * devicePixelRatio));
+}
+
+int CaptionPixelSize(int ppi) { return std::max(1, (20 * ppi * 2 + 72) / 144); }
 
 QFont CaptionFont(int ppi, const QString& face) {
     QFont font(face);

@@ -13,7 +13,13 @@ inline const QString kWesternFace = QStringLiteral("MS Sans Serif");
 // before any of these fonts is made.
 void RegisterFaceSubstitutions();
 
-// Em height round(20 * ppi / 72), halves up: 27 px at 96 ppi, 33 at 120, 40 at 144.
+// The screen's pixels per inch: Qt 6 scales the window by the device pixel ratio and reports the
+// logical dpi of the scaled screen, so the two together give the real figure (120 at Xft.dpi
+// 120: 96 x 1.25).
+int ScreenPpi(double logicalDpiY, double devicePixelRatio);
+
+// Em height round(20 * ppi / 72), halves up: 27 px at 96 ppi, 33 at 120, 40 at 144; at least 1,
+// since a font of 0 px draws nothing.
 int CaptionPixelSize(int ppi);
 
 // The caption font: the Japanese face where the system locale is Japanese, the Western one

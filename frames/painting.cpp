@@ -86,7 +86,12 @@ CaptionGlyphs::CaptionGlyphs(const QFont& font, std::string_view alphabet) {
                 }
             }
         }
-        if (last < first) continue;  // a blank, such as the space
+        if (last < first) {
+            // A blank, such as the space; a face that draws no figure would make a day of
+            // unreadable frames, so it is refused before any is written.
+            if (c >= '0' && c <= '9') ThrowNoCanvas();
+            continue;
+        }
         glyph.left = first - pad;
         glyph.width = last - first + 1;
         glyph.alpha.resize(static_cast<std::size_t>(glyph.width) * m_lineHeight);

@@ -16,7 +16,8 @@ void PaintFrameBackground(FrameRaster& raster);
 
 // The caption font's glyphs rendered once (with Qt) into alpha masks, so that a frame's caption
 // is only a box fill and a few small copies. Throws Failure "Canvas に対する描画ができません" when
-// there is nothing to draw with (no Qt GUI application, or a painter that cannot begin).
+// there is nothing to draw with (no Qt GUI application, a painter that cannot begin, or a face
+// that puts no ink on a figure of the alphabet).
 // Only the characters of `alphabet` are rendered (a run's captions need no others, and each
 // glyph costs a painter pass); any other character draws as nothing.
 class CaptionGlyphs {

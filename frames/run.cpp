@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QScopeGuard>
+#include <cerrno>
 
 #include "bmp_file.h"
 #include "frame_raster.h"
 #include "output_names.h"
 #include "painting.h"
+#include "release_pool.h"
 #include "time_text.h"
 
 namespace {
@@ -18,13 +20,15 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Folder creation is not checked: a folder that could not be made shows as the create error of
-// the first frame file inside it.
-void EnsureFolder(const std::string& path) {
-    if (!IsFolder(path)) (void)mkdir(path.c_str(), 0777);
+// A failed creation does not stop the run: it shows as the create error of the first frame
+// file inside the folder, which then gives the folder's reason. 0 when the folder is there.
+int EnsureFolder(const std::string& path, const RunOptions& options) {
+    return IsFolder(path) ? 0 : options.makeFolder(path);
 }
 
 }  // namespace
+
+int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 FrameGeometry GeometryOf(const RunSettings& settings) {
     const bool small = settings.FrameSize == FrameSizeChoice::Size320x240;
@@ -43,8 +47,10 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
         view.RestoreCursor();
     });
 
+    // Before anything is made on disk: a face that cannot draw the caption refuses the run.
+    const CaptionGlyphs glyphs(options.captionFont);
     OutputNames names(options.outputRoot(), settings.RunDate);
-    EnsureFolder(names.DateFolder());
+    const int dateFolderError = EnsureFolder(names.DateFolder(), options);
 
     view.SetProgressMinimum(0);
     view.SetProgressMaximum(frameCount);
@@ -55,18 +61,19 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
         const FrameGeometry geometry = GeometryOf(settings);
         FrameRaster raster(geometry.width, geometry.height, geometry.bitsPerPixel);
         PaintFrameBackground(raster);
-        const CaptionGlyphs glyphs(options.captionFont);
         FrameCaptionPainter caption(raster, glyphs);
         const BmpHeader header = MakeBmpHeader(raster);
+        // Declared last, so that it is done with every replaced file (also on a failure)
+        // before the raster goes and before the run reports anything.
+        ReleasePool oldFiles;
 
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
             names.SetStamp(stamp);
-            EnsureFolder(names.HourFolder());  // before every frame, not only on a new hour
+            // Before every frame, not only on a new hour.
+            int folderError = EnsureFolder(names.HourFolder(), options);
+            if (folderError == ENOENT && dateFolderError != 0) folderError = dateFolderError;
             caption.Draw(names.Caption());
-            // unlink removes a file and leaves a folder alone, which is the "delete it if a
-            // file exists" test in one call; its result is not looked at either.
-            (void)unlink(names.FramePath().c_str());
-            WriteFrameFile(raster, header, names.FramePath());
+            WriteFrameFile(raster, header, names.FramePath(), folderError, &oldFiles);
             view.StepProgress();
         });
     }

@@ -37,6 +37,7 @@ private slots:
     void executeStops();
     void hourBoxOnBadHours();
     void failingRunIsReported();
+    void unreadableProgramPathIsReportedAtExecute();
     void closeDuringRunIsIgnored();
     void scrollsInsteadOfMoving();
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<TForm1> m_window;
     std::int32_t m_freeKB = kTenGiB;
     int m_queries = 0;
+    QString m_askedFolder;
 };
 
 void tst_MainWindow::init() {
@@ -65,7 +67,11 @@ void tst_MainWindow::init() {
     m_queries = 0;
     const std::string root = m_root->path().toStdString() + '/';
     m_window = std::make_unique<TForm1>(
-        WindowOptions{[root] { return root; }, [this] { return ++m_queries, m_freeKB; },
+        WindowOptions{[root] { return root; },
+                      [this](const std::string& dateFolder) {
+                          m_askedFolder = QString::fromStdString(dateFolder);
+                          return ++m_queries, m_freeKB;
+                      },
                       QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -185,6 +191,7 @@ void tst_MainWindow::executeOnDefaultsWritesTodaysFrames() {
         qPrintable(boxes.shown[1]));
 
     const QString code = DateCode(QDate::currentDate());
+    QCOMPARE(m_askedFolder, m_root->path() + '/' + code);
     const QDir hour(m_root->filePath(code + '/' + code + "00"));
     QCOMPARE(hour.entryList(QDir::Files).size(), 240);
     QVERIFY(hour.exists(code + "005945.bmp"));
@@ -243,11 +250,33 @@ void tst_MainWindow::failingRunIsReported() {
     QCOMPARE(boxes.shown[1],
              QStringLiteral("3|%1|ファイル \"%2\" (%3) を作成できません.|400")
                  .arg(QCoreApplication::applicationName(), path, SystemErrorText(ENOTDIR)));
+    QCOMPARE(boxes.parents[1], m_window.get());  // the window's, active or not
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(Control<QProgressBar>("PB0")->isHidden());
     QVERIFY(m_window->isVisible());
     Click("BtnUD10");
     QCOMPARE(Text("Label1"), QStringLiteral("02"));
+}
+
+// The program's own path is read only inside the handler: a failure there is the failure box,
+// and the window goes on.
+void tst_MainWindow::unreadableProgramPathIsReportedAtExecute() {
+    m_window = std::make_unique<TForm1>(
+        WindowOptions{[]() -> std::string { throw Failure(SystemErrorText(ENAMETOOLONG)); },
+                      [this](const std::string&) { return ++m_queries, m_freeKB; },
+                      QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (int press = 0; press < 2; ++press) {
+        BoxAnswerer boxes;
+        Click("Btn1");
+        QCOMPARE(boxes.shown, QStringList{QStringLiteral("3|%1|%2.|400")
+                                              .arg(QCoreApplication::applicationName(),
+                                                   SystemErrorText(ENAMETOOLONG))});
+    }
+    QCOMPARE(m_queries, 0);
+    Click("BtnUD00");
+    QCOMPARE(Text("Label0"), QStringLiteral("01"));
 }
 
 // The close request arrives while frames are being written (the run lets Qt repaint); the run

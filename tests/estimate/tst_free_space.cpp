@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "failure.h"
@@ -13,6 +15,7 @@ private slots:
     void driveText();
     void queriesTheExecutablesFolder_data();
     void queriesTheExecutablesFolder();
+    void followsTheDateFolderAcrossALink();
     void trimSystemText_data();
     void trimSystemText();
     void failedQueryRaisesTrimmedSystemText();
@@ -64,25 +67,65 @@ void tst_FreeSpace::driveText() {
 
 void tst_FreeSpace::queriesTheExecutablesFolder_data() {
     QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("dateFolder");  // the run's; "" when not told
+    QTest::addColumn<bool>("dateFolderExists");
     QTest::addColumn<QString>("queried");
     QTest::newRow("POSIX") << "/opt/dayframes/dayframes"
-                           << "/opt/dayframes/";
+                           << "" << false << "/opt/dayframes/";
     QTest::newRow("top of the tree") << "/dayframes"
-                                     << "/";
+                                     << "" << false << "/";
     QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)"
-                                  << "C:";
+                                  << "" << false << "C:";
+    QTest::newRow("a folder named like a drive is no drive") << "/:tools/dayframes"
+                                                             << "" << false << "/:tools/";
+    QTest::newRow("a path from // is no share") << "//server/share/dayframes"
+                                                << "" << false << "//server/share/";
+    QTest::newRow("date folder not made yet: beside the program")
+        << "/opt/dayframes/dayframes"
+        << "/opt/dayframes/240315" << false << "/opt/dayframes/";
+    QTest::newRow("date folder there: where it leads")
+        << "/opt/dayframes/dayframes"
+        << "/opt/dayframes/240315" << true << "/opt/dayframes/240315";
 }
 
 void tst_FreeSpace::queriesTheExecutablesFolder() {
     QFETCH(QString, executable);
+    QFETCH(QString, dateFolder);
+    QFETCH(bool, dateFolderExists);
     QFETCH(QString, queried);
     QString asked;
-    const FreeSpaceSource source{executable.toStdString(), [&](const std::string& folder) {
+    const FreeSpaceSource source{[&] { return executable.toStdString(); },
+                                 [&](const std::string& folder) {
                                      asked = QString::fromStdString(folder);
                                      return std::uint64_t(5 * 1024 + 600);
+                                 },
+                                 [&](const std::string& path) {
+                                     return dateFolderExists &&
+                                            QString::fromStdString(path) == dateFolder;
                                  }};
-    QCOMPARE(FreeSpaceKB(source), 6);
+    QCOMPARE(FreeSpaceKB(source, dateFolder.toStdString()), 6);
     QCOMPARE(asked, queried);
+}
+
+// The date folder is a link to a smaller disk: the figure is that disk's, as the frames go there.
+void tst_FreeSpace::followsTheDateFolderAcrossALink() {
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    QVERIFY(program.isValid() && elsewhere.isValid());
+    const QString dateFolder = program.filePath("240315");
+    QVERIFY(QFile::link(elsewhere.path(), dateFolder));
+    QString asked;
+    FreeSpaceSource source = SystemFreeSpaceSource();
+    source.executablePath = [&] { return program.filePath("dayframes").toStdString(); };
+    source.freeBytes = [&](const std::string& folder) {
+        asked = QString::fromStdString(folder);
+        return std::uint64_t(0);
+    };
+    FreeSpaceKB(source, dateFolder.toStdString());
+    QCOMPARE(asked, dateFolder);
+    QVERIFY(QFile::remove(dateFolder));
+    FreeSpaceKB(source, dateFolder.toStdString());
+    QCOMPARE(asked, program.path() + '/');
 }
 
 void tst_FreeSpace::trimSystemText_data() {

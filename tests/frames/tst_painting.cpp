@@ -159,18 +159,28 @@ void tst_Painting::runPainterMatchesFullPainting() {
     }
 }
 
+// The screen's logical dpi and device pixel ratio as Qt 6 reports them, the ppi they make, and
+// the caption's em height at that ppi.
 void tst_Painting::pixelSize_data() {
+    QTest::addColumn<double>("logicalDpi");
+    QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("ppi");
     QTest::addColumn<int>("pixels");
-    QTest::newRow("96") << 96 << 27;
-    QTest::newRow("120") << 120 << 33;
-    QTest::newRow("144") << 144 << 40;
-    QTest::newRow("9, a half rounds up") << 9 << 3;
+    QTest::newRow("96") << 96.0 << 1.0 << 96 << 27;
+    QTest::newRow("Xft.dpi 120: 96 x 1.25") << 96.0 << 1.25 << 120 << 33;
+    QTest::newRow("Xft.dpi 144: 96 x 1.5") << 96.0 << 1.5 << 144 << 40;
+    QTest::newRow("QT_FONT_DPI 144, unscaled") << 144.0 << 1.0 << 144 << 40;
+    QTest::newRow("9, a half rounds up") << 9.0 << 1.0 << 9 << 3;
+    QTest::newRow("1 ppi still draws: 1 px") << 1.0 << 1.0 << 1 << 1;
+    QTest::newRow("0 ppi still draws: 1 px") << 0.0 << 1.0 << 0 << 1;
 }
 
 void tst_Painting::pixelSize() {
+    QFETCH(double, logicalDpi);
+    QFETCH(double, ratio);
     QFETCH(int, ppi);
     QFETCH(int, pixels);
+    QCOMPARE(ScreenPpi(logicalDpi, ratio), ppi);
     QCOMPARE(CaptionPixelSize(ppi), pixels);
     const QFont font = CaptionFont(ppi, QLocale(QLocale::English));
     QCOMPARE(font.pixelSize(), pixels);

@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,9 @@ private slots:
     void secondRunReplacesEveryFile();
     void failureEndsRunAndRestoresView_data();
     void failureEndsRunAndRestoresView();
+    void folderFailureGivesItsCause_data();
+    void folderFailureGivesItsCause();
+    void faceWithoutInkRefusesTheRun();
 
 private:
     RunOptions Options(const QString& root) const {
@@ -123,6 +127,62 @@ void tst_Run::failureEndsRunAndRestoresView() {
     QVERIFY(!view.progressVisible);
     QCOMPARE(view.calls.filter("message").size(), 0);
     QCOMPARE(view.calls.filter("time").size(), 1);
+}
+
+void tst_Run::folderFailureGivesItsCause_data() {
+    QTest::addColumn<QString>("refused");  // the folder whose creation fails
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("failingFrame");
+    QTest::newRow("program folder not writable")
+        << "240315" << int(EACCES) << 0 << "240315/24031508/240315080000.bmp";
+    QTest::newRow("inodes run out at the next hour")
+        << "240315/24031509" << int(ENOSPC) << 240 << "240315/24031509/240315090000.bmp";
+}
+
+// The frame's create fails with ENOENT, but the box names why its folder could not be made.
+void tst_Run::folderFailureGivesItsCause() {
+    QFETCH(QString, refused);
+    QFETCH(int, error);
+    QFETCH(int, written);
+    QFETCH(QString, failingFrame);
+    const std::string refusedPath = QDir(m_dir->path()).absoluteFilePath(refused).toStdString();
+    RunOptions options = Options(m_dir->path());
+    options.makeFolder = [&](const std::string& path) {
+        return path == refusedPath ? error : MakeFolder(path);
+    };
+
+    const RunSettings s = EightToTen();
+    RecordingView view;
+    try {
+        RunFrames(s, CountFrames(s), view, options);
+        QFAIL("no failure");
+    } catch (const Failure& f) {
+        const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
+        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                               .arg(path, SystemErrorText(error)));
+    }
+    QCOMPARE(FilesUnder(m_dir->path()).size(), written);
+}
+
+// A face that draws no figure: the run is refused with the canvas error before anything is made.
+void tst_Run::faceWithoutInkRefusesTheRun() {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(DAYFRAMES_BLANK_FONT));
+    QVERIFY(id >= 0);
+    RunOptions options = Options(m_dir->path());
+    options.captionFont = CaptionFont(96, QFontDatabase::applicationFontFamilies(id).value(0));
+
+    const RunSettings s = EightToTen();
+    RecordingView view;
+    try {
+        RunFrames(s, CountFrames(s), view, options);
+        QFAIL("no failure");
+    } catch (const Failure& f) {
+        QCOMPARE(f.Text(), QStringLiteral("Canvas に対する描画ができません"));
+    }
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+    QVERIFY(!view.busy);
+    QFontDatabase::removeApplicationFont(id);
 }
 
 QTEST_MAIN(tst_Run)

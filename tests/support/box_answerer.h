@@ -18,6 +18,7 @@ public:
     }
 
     QStringList shown;
+    QList<QWidget*> parents;            // each box's parent widget
     std::function<void()> afterAnswer;  // runs once the box has been answered
 
 private:
@@ -25,6 +26,7 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box == m_last) return;
         m_last = box;
+        parents << box->parentWidget();
         QStringList buttons;
         for (QAbstractButton* b : box->buttons())
             buttons << QString::number(int(box->standardButton(b)), 16);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "failure.h"
+#include "look.h"
 
 QString ApplicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
@@ -47,6 +48,7 @@ void Application::ReportFailure(const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(), FailureReportText(message), QMessageBox::Ok,
                     parent);
     box.setTextFormat(Qt::PlainText);  // paths may hold '<'
+    FitCaption(box);
     box.exec();
 }
 

@@ -9,6 +9,7 @@
 #include "executable.h"
 #include "font_faces.h"
 #include "free_space.h"
+#include "look.h"
 #include "main_window.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
     }
     RegisterFaceSubstitutions();
+    SetUpLook(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/dayframes.png")));
 
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -3,22 +3,30 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include "application.h"
 #include "font_faces.h"
+#include "look.h"
 #include "output_names.h"
+
+// Off unless asked for (QT_LOGGING_RULES=dayframes.window=true): scripts that start the
+// program wait for this line instead of guessing.
+Q_LOGGING_CATEGORY(lcWindow, "dayframes.window", QtWarningMsg)
 
 namespace {
 
 constexpr QPoint kWindowPosition(192, 107);
 constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar included
+constexpr int kFrameWaitMs = 2000;      // how long a window manager may take to add its frame
 constexpr int kWindowFontPixels = 12;
 constexpr int kLabelFontPixels = 16;
 
@@ -26,21 +34,34 @@ constexpr int kLabelFontPixels = 16;
 constexpr std::uint8_t kLowerBound[3] = {0, 1, 1};
 constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
 
-// The radio boxes are narrow; a tighter gap after the indicator keeps their text whole. (A style
-// sheet would do it too, but would stop the window font from reaching the controls.)
-class CompactRadioStyle : public QProxyStyle {
+// Tab leaves the picker at once, as it does a Windows date picker; its fields are reached with
+// Left and Right (and changed with Up and Down) instead of taking a tab stop each.
+class DatePicker : public QDateEdit {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        if (metric == PM_RadioButtonLabelSpacing) return 3;
-        return QProxyStyle::pixelMetric(metric, option, widget);
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                QWidget::focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                                            !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return QDateEdit::event(event);
     }
 };
 
-QFont FaceAt(int pixels) {
-    QFont font(kJapaneseFace);
-    font.setPixelSize(pixels);
-    return font;
+// A radio group is one tab stop, at its checked button; arrows move within the group.
+void TabStopWhenChecked(QRadioButton* radio) {
+    const auto update = [radio](bool checked) {
+        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    update(radio->isChecked());
+    QObject::connect(radio, &QRadioButton::toggled, radio, update);
 }
 
 // A date format the picker can edit in any century: a two-digit year becomes four digits.
@@ -57,8 +78,9 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
     : QScrollArea(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setFont(FaceAt(kWindowFontPixels));
+    setFont(WindowFace(kWindowFontPixels));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // the scroll area is no tab stop; only the controls are
     BuildControls();
     m_runView = std::make_unique<QtRunView>(this, PB0);
     m_boxes = std::make_unique<QtEstimateBoxes>(this);
@@ -114,8 +136,6 @@ void TForm1::BuildControls() {
                                                 "RBtn10",  "RBtn11",  "BtnUD00", "BtnUD01",
                                                 "BtnUD10", "BtnUD11", "BtnUD20", "BtnUD21"};
 
-    auto* radioStyle = new CompactRadioStyle;
-    radioStyle->setParent(this);
     QRect extent;
     for (const Row& row : kControls) {
         QWidget* parent =
@@ -157,12 +177,11 @@ void TForm1::BuildControls() {
             }
             case Kind::Radio:
                 w = new QRadioButton(caption, parent);
-                w->setStyle(radioStyle);
                 break;
             case Kind::Label:
             case Kind::RightLabel: {
                 auto* label = new QLabel(caption, parent);
-                label->setFont(FaceAt(kLabelFontPixels));
+                label->setFont(WindowFace(kLabelFontPixels));
                 label->setAutoFillBackground(true);  // opaque white box
                 QPalette palette = label->palette();
                 palette.setColor(QPalette::Window, Qt::white);
@@ -174,7 +193,7 @@ void TForm1::BuildControls() {
                 break;
             }
             case Kind::Date: {
-                auto* date = new QDateEdit(parent);
+                auto* date = new DatePicker(parent);
                 date->setLocale(m_options.locale);
                 date->setCalendarPopup(true);
                 date->setDisplayFormat(PickerFormat(m_options.locale));
@@ -225,6 +244,7 @@ void TForm1::BuildControls() {
     find(PB0, "PB0");
     RBtn00->setChecked(true);
     RBtn10->setChecked(true);
+    for (QRadioButton* radio : {RBtn00, RBtn01, RBtn10, RBtn11}) TabStopWhenChecked(radio);
     Btn1->setFocus();
 }
 
@@ -287,9 +307,32 @@ void TForm1::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (m_sized) return;
     m_sized = true;
-    // The outer size includes the frame, which is known only once the window manager has it.
-    QTimer::singleShot(0, this, [this] {
-        const QSize frame = frameGeometry().size() - size();
-        if (frame != QSize(0, 0)) resize(kWindowSize - frame);
+    qCDebug(lcWindow, "shown: %s", qPrintable(objectName()));
+    // The outer size includes the frame, which a window manager adds a few milliseconds after
+    // the window is shown: the size is corrected at the first move, resize or expose of the
+    // native window that knows it. Without a window manager no frame comes, and the window
+    // keeps 247 x 280 as it is.
+    QWindow* native = windowHandle();
+    if (!native || FitFrame()) return;
+    native->installEventFilter(this);
+    QTimer::singleShot(kFrameWaitMs, this, [this] {
+        if (QWindow* w = windowHandle()) w->removeEventFilter(this);
     });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == windowHandle() &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose) && FitFrame()) {
+        watched->removeEventFilter(this);
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+bool TForm1::FitFrame() {
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return false;
+    resize(kWindowSize.shrunkBy(frame));
+    move(kWindowPosition);  // a window's position is its frame's corner
+    return true;
 }

@@ -42,8 +42,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool FitFrame();  // false while the frame is not known
     void BuildControls();
     RunSettings TakeRunSettings() const;
 

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "application.h"
+#include "look.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ int ShowBox(QWidget* parent, const QString& caption, const QString& text,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    FitCaption(box);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }
@@ -34,20 +36,34 @@ void QtRunView::RestoreCursor() { QApplication::restoreOverrideCursor(); }
 
 void QtRunView::SetProgressMinimum(int value) { m_progress->setMinimum(value); }
 
-void QtRunView::SetProgressMaximum(int value) { m_progress->setMaximum(value); }
+void QtRunView::SetProgressMaximum(int value) {
+    m_maximum = value;
+    m_progress->setMaximum(value);
+}
 
-void QtRunView::SetProgressPosition(int value) { m_progress->setValue(value); }
+void QtRunView::SetProgressPosition(int value) {
+    m_value = value;
+    m_progress->setValue(value);
+}
 
 void QtRunView::ShowProgress() {
     m_progress->show();
     Repaint();
 }
 
-void QtRunView::HideProgress() { m_progress->hide(); }
+void QtRunView::HideProgress() {
+    m_progress->setValue(m_value);  // a failed run leaves the bar where it stopped
+    m_progress->hide();
+}
 
 void QtRunView::StepProgress() {
-    m_progress->setValue(m_progress->value() + 1);
-    if (m_sinceRepaint.hasExpired(kRepaintMs)) Repaint();
+    ++m_value;
+    if (m_value >= m_maximum) {
+        m_progress->setValue(m_value);  // the full count, before the bar is hidden
+    } else if (m_sinceRepaint.hasExpired(kRepaintMs)) {
+        m_progress->setValue(m_value);
+        Repaint();
+    }
 }
 
 void QtRunView::Repaint() {

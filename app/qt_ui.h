@@ -10,7 +10,9 @@ class QProgressBar;
 class QWidget;
 
 // The run's screen on the window: PB0, the hourglass, the clock and the completion box. While
-// frames are written it lets Qt repaint now and then, but handles no input.
+// frames are written it lets Qt repaint now and then, but handles no input. Steps are counted
+// and reach the bar only at those repaints and at the last step: setting a QProgressBar's value
+// costs far more than writing a frame's file, and the bar is not painted in between anyway.
 class QtRunView : public RunView {
 public:
     QtRunView(QWidget* window, QProgressBar* progress);
@@ -32,6 +34,8 @@ private:
     QWidget* m_window;
     QProgressBar* m_progress;
     QElapsedTimer m_sinceRepaint;
+    int m_value = 0;  // the bar's position, ahead of what it shows
+    int m_maximum = 0;
 };
 
 // The estimate's boxes as Qt message boxes, none with an icon.

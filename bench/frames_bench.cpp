@@ -1,5 +1,13 @@
-// Measures RunFrames against the ceiling of a bare loop that writes the same tree of files of
-// the same size (open, one write, close), in the same process and the same kind of folder.
+// Frames per second of a run as a user gets it, against the ceiling of a bare loop that writes
+// the same tree of files of the same size (open, one write, close), in the same process.
+//
+// Three cases, each on a fresh tree and then as a rerun over the tree it has just written:
+//   run         RunFrames with a view that shows nothing
+//   window run  RunFrames with the window's own view: a real QProgressBar on a shown window
+//   bare loop   the same files, no painting, no names but the path
+// Before each timed case the file system is synced (untimed): a rerun then meets its tree on
+// disk, as a user's rerun does. The order of the cases alternates between rounds; the figures
+// are medians over the rounds, the ratios medians of the ratios paired within a round.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,17 +15,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "font_faces.h"
 #include "output_names.h"
+#include "qt_ui.h"
 #include "run.h"
 
 namespace {
@@ -36,23 +48,39 @@ public:
     void ShowMessage(const QString&, const QString&) override {}
 };
 
-double RunOnce(const RunSettings& settings, std::int32_t count, const std::string& root,
-               const QFont& font) {
-    SilentView view;
+// The window's view, but the completion box is not waited for: nobody is there to close it.
+class WindowView : public QtRunView {
+public:
+    using QtRunView::QtRunView;
+    void ShowMessage(const QString&, const QString&) override {}
+};
+
+struct Bench {
+    RunSettings settings;
+    std::int32_t count = 0;
+    std::size_t fileSize = 0;
+    QFont font;
+    QWidget* window = nullptr;
+    QProgressBar* bar = nullptr;
+};
+
+double Timed(const std::function<void()>& body) {
     QElapsedTimer timer;
     timer.start();
-    RunFrames(settings, count, view, {[&] { return root; }, QLocale::c(), font});
+    body();
     return timer.nsecsElapsed() / 1e9;
 }
 
-double BareOnce(const RunSettings& settings, std::size_t fileSize, const std::string& root) {
-    const std::vector<char> bytes(fileSize, '\x7f');
-    OutputNames names(root, settings.RunDate);
-    QElapsedTimer timer;
-    timer.start();
+void Run(const Bench& b, const std::string& root, RunView& view) {
+    RunFrames(b.settings, b.count, view, {[&] { return root; }, QLocale::c(), b.font});
+}
+
+void Bare(const Bench& b, const std::string& root) {
+    static const std::vector<char> bytes(b.fileSize, '\x7f');
+    OutputNames names(root, b.settings.RunDate);
     mkdir(names.DateFolder().c_str(), 0777);
     int lastHour = -1;
-    EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+    EnumerateFrameStamps(b.settings, [&](const FrameStamp& stamp) {
         names.SetStamp(stamp);
         if (stamp.hour != lastHour) {
             mkdir(names.HourFolder().c_str(), 0777);
@@ -66,12 +94,32 @@ double BareOnce(const RunSettings& settings, std::size_t fileSize, const std::st
         }
         close(fd);
     });
-    return timer.nsecsElapsed() / 1e9;
 }
 
-void Report(const char* what, std::int32_t frames, std::size_t fileSize, double seconds) {
-    std::printf("%-9s %9.0f frames/s %9.1f MB/s  (%.3f s)\n", what, frames / seconds,
-                frames * double(fileSize) / seconds / 1e6, seconds);
+void RunCase(const Bench& b, const std::string& name, const std::string& root) {
+    if (name == "bare loop") {
+        Bare(b, root);
+    } else if (name == "window run") {
+        WindowView view(b.window, b.bar);
+        Run(b, root, view);
+    } else {
+        SilentView view;
+        Run(b, root, view);
+    }
+}
+
+void Settle(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        syncfs(fd);
+        close(fd);
+    }
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -82,12 +130,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     signal(SIGXFSZ, SIG_IGN);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     RegisterFaceSubstitutions();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Frames per second of a run against a bare write loop of the same files.");
+        "Frames per second of a run, silent and with the window's view, against a bare write "
+        "loop of the same files; each on a fresh tree and as a rerun.");
     parser.addHelpOption();
     const QCommandLineOption date("date", "Run date (default: today).", "YYYY-MM-DD");
     const QCommandLineOption start("start", "Start hour (default 0).", "H", "0");
@@ -97,14 +146,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption size("size", "320x240 or 640x480 (default 320x240).", "WxH",
                                   "320x240");
     const QCommandLineOption depth("depth", "24 or 32 (default 24).", "BITS", "24");
-    const QCommandLineOption rounds(
-        "rounds", "Alternating rounds; the best of each is shown (default 5).", "N", "5");
+    const QCommandLineOption rounds("rounds", "Rounds, the order alternating (default 5).", "N",
+                                    "5");
     const QCommandLineOption keep(
-        "keep", "Write the run's tree into DIR, as if DIR held the program, and leave it.", "DIR");
+        "keep", "Also write one window run's tree into DIR (timed), and leave it there.", "DIR");
     parser.addOptions({date, start, end, interval, size, depth, rounds, keep});
     parser.process(app);
 
-    RunSettings settings;
+    Bench b;
+    RunSettings& settings = b.settings;
     settings.RunDate = parser.isSet(date) ? QDate::fromString(parser.value(date), Qt::ISODate)
                                           : QDate::currentDate();
     settings.StartHour = std::uint8_t(parser.value(start).toUInt());
@@ -123,13 +173,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::int32_t count = CountFrames(settings);
+    b.count = CountFrames(settings);
     const FrameGeometry g = GeometryOf(settings);
-    const std::size_t fileSize = 54 + std::size_t(g.width) * g.height * g.bitsPerPixel / 8;
-    const int ppi = QGuiApplication::primaryScreen()
-                        ? int(QGuiApplication::primaryScreen()->logicalDotsPerInchY())
-                        : 96;
-    const QFont font = CaptionFont(ppi, QLocale::system());
+    b.fileSize = 54 + std::size_t(g.width) * g.height * g.bitsPerPixel / 8;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int ppi =
+        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
+    b.font = CaptionFont(ppi, QLocale::system());
+
+    // The window's progress bar, as the window has it: shown, on a shown window.
+    QWidget window;
+    window.resize(247, 280);
+    QProgressBar bar(&window);
+    bar.setGeometry(40, 48, 150, 16);
+    bar.setTextVisible(false);
+    bar.hide();
+    window.show();
+    b.window = &window;
+    b.bar = &bar;
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -137,39 +198,57 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = scratch.path().toStdString();
-    double bestRun = 1e300;
-    double bestBare = 1e300;
+    const std::vector<std::string> cases = {"run", "window run", "bare loop"};
+    std::map<std::string, std::vector<double>> seconds;  // "<case> fresh" / "<case> rerun"
     const int n = std::max(1, parser.value(rounds).toInt());
     for (int round = 0; round < n; ++round) {
-        const std::string bareRoot = base + "/bare/";
-        const std::string runRoot = base + "/run/";
-        std::filesystem::create_directories(bareRoot);
-        std::filesystem::create_directories(runRoot);
-        // Alternate the order so neither loop always meets the other's pending writeback.
-        if (round % 2 == 0) {
-            bestBare = std::min(bestBare, BareOnce(settings, fileSize, bareRoot));
-            bestRun = std::min(bestRun, RunOnce(settings, count, runRoot, font));
-        } else {
-            bestRun = std::min(bestRun, RunOnce(settings, count, runRoot, font));
-            bestBare = std::min(bestBare, BareOnce(settings, fileSize, bareRoot));
+        std::vector<std::string> order = cases;
+        if (round % 2 == 1) std::reverse(order.begin(), order.end());
+        for (const std::string& name : order) {
+            std::string root = base + '/' + name + '/';
+            std::replace(root.begin(), root.end(), ' ', '_');
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root);
+            // Untimed: the disk settles first, so a rerun meets its tree on disk, as a user's
+            // rerun does, and no case pays for the writeback of the one before.
+            Settle(base);
+            seconds[name + " fresh"].push_back(Timed([&] { RunCase(b, name, root); }));
+            Settle(base);
+            seconds[name + " rerun"].push_back(Timed([&] { RunCase(b, name, root); }));
         }
-        std::filesystem::remove_all(bareRoot);
-        std::filesystem::remove_all(runRoot);
     }
     if (parser.isSet(keep)) {
         const std::string kept =
             std::filesystem::absolute(parser.value(keep).toStdString()).string() + '/';
         std::filesystem::create_directories(kept);
-        RunOnce(settings, count, kept, font);
-        std::printf("kept the run's tree in %s\n", kept.c_str());
+        const double s = Timed([&] { RunCase(b, "window run", kept); });
+        std::printf("kept a window run's tree in %s (%.0f frames/s)\n", kept.c_str(), b.count / s);
     }
+    std::filesystem::remove_all(base);
 
+    std::printf("%d frames of %zu bytes, %d rounds, medians\n", b.count, b.fileSize, n);
+    for (const char* tree : {"fresh", "rerun"}) {
+        for (const std::string& name : cases) {
+            const double s = Median(seconds[name + ' ' + tree]);
+            std::printf("%-17s %9.0f frames/s %8.1f MB/s\n", (name + ' ' + tree).c_str(),
+                        b.count / s, b.count * double(b.fileSize) / s / 1e6);
+        }
+    }
+    const auto ratio = [&](const std::string& a, const std::string& over, const char* tree) {
+        std::vector<double> r;
+        const auto& x = seconds[a + ' ' + tree];
+        const auto& y = seconds[over + ' ' + tree];
+        for (std::size_t i = 0; i < x.size(); ++i) r.push_back(y[i] / x[i]);
+        return Median(r);
+    };
+    for (const char* tree : {"fresh", "rerun"}) {
+        std::printf("window run / bare loop %s: %.3f\n", tree,
+                    ratio("window run", "bare loop", tree));
+        std::printf("run / bare loop %s: %.3f\n", tree, ratio("run", "bare loop", tree));
+        std::printf("window run / run %s: %.3f\n", tree, ratio("window run", "run", tree));
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d frames of %zu bytes, best of %d rounds\n", count, fileSize, n);
-    Report("run", count, fileSize, bestRun);
-    Report("bare loop", count, fileSize, bestBare);
-    std::printf("ratio run / bare loop: %.3f\n", bestBare / bestRun);
     std::printf("peak RSS: %ld KiB\n", usage.ru_maxrss);
     return 0;
 }

@@ -4,10 +4,14 @@
 #include <cmath>
 
 void RegisterFaceSubstitutions() {
-    // IPAGothic first: its figures are half an em wide, as the window's 16-px label boxes
-    // were laid out for; the proportional IPA and VL faces draw them a quarter wider.
+    // Chosen by advances, not by coverage: the window's label boxes were laid out for this face's
+    // widths. Monapo gives them exactly ("00" 16, ":00" 19, "～" 16, "秒ごと" 42 at 16 px).
+    // 梅Pゴシック must be named in Japanese: under a Japanese locale its Latin name "Ume P Gothic"
+    // goes to the wider UmePlus face. IPAGothic's figures still fit (its colon does not); the
+    // proportional IPA and VL faces draw the figures a quarter wider.
     QFont::insertSubstitutions(kJapaneseFace,
-                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
+                               {QStringLiteral("Monapo"), QStringLiteral("梅Pゴシック"),
+                                QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
                                 QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("TakaoGothic")});
     QFont::insertSubstitutions(kWesternFace,

@@ -9,8 +9,8 @@
 inline const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 inline const QString kWesternFace = QStringLiteral("MS Sans Serif");
 
-// Maps both names to faces Debian ships (IPA and other Japanese Gothics; DejaVu Sans). Call once,
-// before any of these fonts is made.
+// Maps both names to faces Debian ships (Monapo, Ume, IPA and other Japanese Gothics; DejaVu
+// Sans). Call once, before any of these fonts is made.
 void RegisterFaceSubstitutions();
 
 // The screen's pixels per inch: Qt 6 scales the window by the device pixel ratio and reports the

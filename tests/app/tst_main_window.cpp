@@ -1,6 +1,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "box_answerer.h"
 #include "failure.h"
 #include "font_faces.h"
+#include "look.h"
 #include "main_window.h"
 #include "output_names.h"
 #include "test_support.h"
@@ -26,9 +29,13 @@ constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
 class tst_MainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void freshStart();
+    void labelsFitTheirBoxes();
+    void oneTabStopPerControl();
+    void boxesLookTheSameEverywhere();
     void steppers_data();
     void steppers();
     void radioGroupsAreIndependent();
@@ -59,6 +66,12 @@ private:
     int m_queries = 0;
     QString m_askedFolder;
 };
+
+// The program's own set-up of faces and look, as main() does it.
+void tst_MainWindow::initTestCase() {
+    RegisterFaceSubstitutions();
+    SetUpLook(*qApp);
+}
 
 void tst_MainWindow::init() {
     m_root = std::make_unique<QTemporaryDir>();
@@ -113,6 +126,71 @@ void tst_MainWindow::freshStart() {
     QCOMPARE(strip, QRect(32, 160, 155, 16));
     QCOMPARE(widths, 155);
     QCOMPARE(Control<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+// The window face as the program resolves it on this machine (the set-up installs the faces):
+// every caption of the strip is whole in its box.
+void tst_MainWindow::labelsFitTheirBoxes() {
+    for (const char* name :
+         {"Label0", "Label3", "Label4", "Label1", "Label5", "Label2", "Label6"}) {
+        const QLabel* label = Control<QLabel>(name);
+        const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        QVERIFY2(advance <= label->width(),
+                 qPrintable(QStringLiteral("%1 \"%2\" needs %3 px of %4 in %5")
+                                .arg(name, label->text())
+                                .arg(advance)
+                                .arg(label->width())
+                                .arg(QFontInfo(label->font()).family())));
+    }
+}
+
+// Tab visits Btn1, the picker (once, not field by field), the checked radio of each group and
+// the six steppers, then comes back to Btn1: ten stops, none of them the window itself.
+void tst_MainWindow::oneTabStopPerControl() {
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const auto cycle = [] {
+        QStringList stops;
+        for (int i = 0; i < 11; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            stops << (focus ? focus->objectName() : QStringLiteral("(none)"));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return stops;
+    };
+    QCOMPARE(cycle(), (QStringList{"Btn1", "DTP0", "RBtn00", "RBtn10", "BtnUD00", "BtnUD01",
+                                   "BtnUD10", "BtnUD11", "BtnUD20", "BtnUD21", "Btn1"}));
+    QTest::mouseClick(Control<QRadioButton>("RBtn01"), Qt::LeftButton);
+    Control<QPushButton>("Btn1")->setFocus();
+    QCOMPARE(cycle().mid(0, 4), (QStringList{"Btn1", "DTP0", "RBtn01", "RBtn10"}));
+
+    // Within the picker the arrows still work: Right moves to the next field, Up changes it.
+    auto* picker = Control<QDateEdit>("DTP0");
+    picker->setFocus();
+    picker->setDate(QDate(2024, 3, 15));
+    picker->setCurrentSectionIndex(0);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QVERIFY2(picker->date() != QDate(2024, 3, 15), qPrintable(picker->date().toString()));
+    QCOMPARE(QApplication::focusWidget(), picker);
+}
+
+// Every box in the window face, no icon on its buttons, and wide enough for its whole caption
+// beside a title bar's icon and buttons.
+void tst_MainWindow::boxesLookTheSameEverywhere() {
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    QStringList problems;
+    boxes.beforeAnswer = [&](QMessageBox* box) {
+        if (QFontInfo(box->font()).family() != QFontInfo(WindowFace(12)).family())
+            problems << box->windowTitle() + ": face " + QFontInfo(box->font()).family();
+        for (QAbstractButton* b : box->buttons())
+            if (!b->icon().isNull()) problems << box->windowTitle() + ": icon on " + b->text();
+        const int title = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+        if (box->width() < title + 100)
+            problems << QStringLiteral("%1: %2 px wide").arg(box->windowTitle()).arg(box->width());
+    };
+    Click("Btn1");
+    QCOMPARE(boxes.shown.size(), 2);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 void tst_MainWindow::steppers_data() {
@@ -198,6 +276,7 @@ void tst_MainWindow::executeOnDefaultsWritesTodaysFrames() {
     QCOMPARE(FilesUnder(m_root->path()).size(), 240);
     QVERIFY(Control<QProgressBar>("PB0")->isHidden());
     QCOMPARE(Control<QProgressBar>("PB0")->maximum(), 240);
+    QCOMPARE(Control<QProgressBar>("PB0")->value(), 240);  // full before it was hidden
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

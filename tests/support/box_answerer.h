@@ -18,8 +18,9 @@ public:
     }
 
     QStringList shown;
-    QList<QWidget*> parents;            // each box's parent widget
-    std::function<void()> afterAnswer;  // runs once the box has been answered
+    QList<QWidget*> parents;                         // each box's parent widget
+    std::function<void()> afterAnswer;               // runs once the box has been answered
+    std::function<void(QMessageBox*)> beforeAnswer;  // sees the box as it is shown
 
 private:
     void Poll() {
@@ -36,6 +37,7 @@ private:
                      .arg(int(box->icon()))
                      .arg(box->windowTitle(), box->text(), buttons.join(u','),
                           yesDefault ? "|yes default" : "");
+        if (beforeAnswer) beforeAnswer(box);
         const QMessageBox::StandardButton answer =
             m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
         QAbstractButton* button = box->button(answer);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the portable folder into a prefix whose name holds a space, checks the desktop entry
+# (valid, absolute, quoted), then starts the installed program the way the entry says and waits
+# for its window.
+set -euo pipefail
+build=$1
+
+work=$(mktemp -d)
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/my tools/dayframes"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in dayframes dayframes.png dayframes.desktop; do
+  [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+[ -x "$prefix/dayframes" ] || fail "the program is not executable"
+
+entry="$prefix/dayframes.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+value() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(value Exec)" = "\"$prefix/dayframes\"" ] || fail "Exec is '$(value Exec)'"
+[ "$(value Icon)" = "$prefix/dayframes.png" ] || fail "Icon is '$(value Icon)'"
+[ "$(value Path)" = "$prefix" ] || fail "Path is '$(value Path)'"
+
+# The Exec value, unquoted as a launcher does (this one has no escapes), started from Path.
+program=$(value Exec)
+program=${program#\"}
+program=${program%\"}
+[ -x "$program" ] || fail "Exec does not name the installed program"
+log="$work/log"
+(cd "$(value Path)" && QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='dayframes.window=true' \
+  exec "$program" >"$log" 2>&1) &
+app=$!
+for _ in $(seq 100); do
+  grep -q 'shown: Form1' "$log" && { echo "PASS: installed entry starts the program"; exit 0; }
+  kill -0 "$app" 2>/dev/null || fail "the program ended: $(cat "$log")"
+  sleep 0.1
+done
+fail "no window within 10 s: $(cat "$log")"

@@ -7,10 +7,14 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
-  fonts-ipafont-gothic           # stands in for the Japanese Gothic caption and window face
+  fonts-monapo                   # the window and caption face: the layout's own advances
+  fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
+  fonts-ipafont-gothic           # a further Japanese fallback
   fonts-dejavu-core              # stands in for the Western caption face
-  xvfb xauth                     # a display for the screenshot script
-  imagemagick x11-utils xdotool  # screenshots, their conversion to PNG, key presses
+  python3-fonttools              # builds the blank test face
+  desktop-file-utils             # desktop-file-validate, for the install test
+  xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
+  imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )
 
 missing=()

@@ -8,7 +8,7 @@ build=$1
 work=$(mktemp -d)
 app=
 cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The real program on a real Japanese desktop (Xvfb, openbox, LANG=ja_JP.UTF-8), driven by
+# xdotool: the outer frame where the layout puts it, Execute -> はい writing the defaults' 240
+# frames and showing the completion box, a close request during a run ignored, and a close
+# request afterwards ending the program. Fails, never skips, where no X server can start.
+set -euo pipefail
+program=$(realpath "$1")
+
+work=$(mktemp -d)
+app_pid=
+# shellcheck source=../../tools/desktop.sh
+source "$(dirname "$0")/../../tools/desktop.sh"
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  stop_desktop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { desktop_fail "$*"; }
+activate() { xdotool windowactivate --sync "$1" 2>/dev/null; }  # it may warn of a box
+frames() { find "$app_dir" -name '*.bmp' | wc -l; }
+click() { xdotool mousemove --window "$form" "$1" "$2" click --repeat "${3:-1}" --delay 40 1; }
+
+start_desktop
+start_program "$program"
+form=$(wait_window Form1)
+
+# The window manager adds its frame a few milliseconds after the window is shown.
+want="192 107 247 280"
+for _ in $(seq 30); do [ "$(outer_geometry "$form")" = "$want" ] && break; sleep 0.1; done
+[ "$(outer_geometry "$form")" = "$want" ] ||
+  fail "outer frame is $(outer_geometry "$form"), not $want (x y width height)"
+echo "ok: outer frame $want"
+
+# Execute has the focus at start: space presses it; Return answers the default, はい.
+activate "$form"
+xdotool key space
+confirm=$(wait_window "本当にやる?")
+activate "$confirm"
+xdotool key Return
+done_box=$(wait_window "どうでもいいけど")
+[ "$(frames)" -eq 240 ] || fail "$(frames) frames written, not 240"
+activate "$done_box"
+xdotool key Return
+echo "ok: Execute -> はい wrote 240 frames and showed the completion box"
+
+# A run long enough to be caught: interval 1 (14 clicks down from 15), hours 00 to 02.
+click 162 184 14  # BtnUD21
+click 92 184      # BtnUD10
+activate "$form"
+xdotool mousemove --window "$form" 109 20 click 1  # Btn1
+confirm=$(wait_window "本当にやる?")
+activate "$confirm"
+rm -rf "${app_dir:?}"/[0-9]*
+xdotool key Return
+for _ in $(seq 500); do [ "$(frames)" -gt 0 ] && break; sleep 0.01; done
+wmctrl -i -c "$form"  # the window manager's close request, as the close box sends it
+during=$(frames)
+[ "$during" -lt 7200 ] || fail "the run ended before the close request could be sent"
+done_box=$(wait_window "どうでもいいけど")
+[ "$(frames)" -eq 7200 ] || fail "$(frames) frames written, not 7200"
+activate "$done_box"
+xdotool key Return
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended after a close request during its run"
+xwininfo -id "$form" >/dev/null 2>&1 || fail "the window is gone after the run"
+echo "ok: a close request during the run (at frame $during of 7200) was ignored"
+
+wmctrl -i -c "$form"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "a close request after the run did not end the program"
+status=0
+wait "$app_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program exited with $status: $(tail -n 30 "$work/app.log")"
+app_pid=
+echo "PASS: the window on a Japanese desktop"

@@ -6,7 +6,9 @@
 set -euo pipefail
 program=$(realpath "$1")
 
-work=$(mktemp -d)
+# In memory where it can be: the runs below need their 1.7 GB plus the program's 500 MB margin,
+# which a nearly full disk would refuse.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 app_pid=
 # shellcheck source=../../tools/desktop.sh
 source "$(dirname "$0")/../../tools/desktop.sh"

@@ -25,6 +25,17 @@ RunSettings EightToTen() {
     return s;
 }
 
+// The text of the failure that ends an 08-10 run; empty when it ends without one.
+QString FailureOfRun(RecordingView& view, const RunOptions& options) {
+    const RunSettings s = EightToTen();
+    try {
+        RunFrames(s, CountFrames(s), view, options);
+    } catch (const Failure& f) {
+        return f.Text();
+    }
+    return QString();
+}
+
 }  // namespace
 
 class tst_Run : public QObject {
@@ -111,16 +122,11 @@ void tst_Run::failureEndsRunAndRestoresView() {
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
 
-    const RunSettings s = EightToTen();
     RecordingView view;
-    try {
-        RunFrames(s, CountFrames(s), view, Options(m_dir->path()));
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
-        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                               .arg(path, SystemErrorText(ENOTDIR)));
-    }
+    const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
+    QCOMPARE(FailureOfRun(view, Options(m_dir->path())),
+             QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                 .arg(path, SystemErrorText(ENOTDIR)));
     QCOMPARE(FilesUnder(m_dir->path()).size(), written + 1);  // + the blocking file
     QCOMPARE(view.steps, written);
     QVERIFY(!view.busy);
@@ -152,16 +158,11 @@ void tst_Run::folderFailureGivesItsCause() {
         return path == refusedPath ? error : MakeFolder(path);
     };
 
-    const RunSettings s = EightToTen();
     RecordingView view;
-    try {
-        RunFrames(s, CountFrames(s), view, options);
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
-        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                               .arg(path, SystemErrorText(error)));
-    }
+    const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
+    QCOMPARE(
+        FailureOfRun(view, options),
+        QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(error)));
     QCOMPARE(FilesUnder(m_dir->path()).size(), written);
 }
 
@@ -172,14 +173,8 @@ void tst_Run::faceWithoutInkRefusesTheRun() {
     RunOptions options = Options(m_dir->path());
     options.captionFont = CaptionFont(96, QFontDatabase::applicationFontFamilies(id).value(0));
 
-    const RunSettings s = EightToTen();
     RecordingView view;
-    try {
-        RunFrames(s, CountFrames(s), view, options);
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.Text(), QStringLiteral("Canvas に対する描画ができません"));
-    }
+    QCOMPARE(FailureOfRun(view, options), QStringLiteral("Canvas に対する描画ができません"));
     QVERIFY(QDir(m_dir->path()).isEmpty());
     QVERIFY(!view.busy);
     QFontDatabase::removeApplicationFont(id);

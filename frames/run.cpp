@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QScopeGuard>
 #include <cerrno>

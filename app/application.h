@@ -24,7 +24,7 @@ class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv,
-                const std::function<std::string()>& executablePath = ExecutablePath);
+                const std::function<std::string()>& executablePath = [] { return ExecutablePath(); });
 
     static QString Title();
     // The window failure boxes belong to, whether or not it is active at the time.

@@ -15,6 +15,7 @@
 int main(int argc, char** argv) {
     // Past a file size limit a write then fails with the write error instead of ending the program.
     signal(SIGXFSZ, SIG_IGN);
+    RememberStartupPath(argc > 0 ? argv[0] : nullptr);
 
     Application app(argc, argv);
     // The system boxes' buttons in the user's language (はい/いいえ on a Japanese desktop).
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
     const int ppi =
         screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
     TForm1 form({ExecutableFolder,
-                 [](const std::string& dateFolder) {
-                     return FreeSpaceKB(SystemFreeSpaceSource(), dateFolder);
+                 [](const std::string& root, const std::string& dateFolder) {
+                     return FreeSpaceKB(root, dateFolder);
                  },
                  QLocale::system(), CaptionFont(ppi, QLocale::system())});
     form.show();

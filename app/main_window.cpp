@@ -264,8 +264,8 @@ RunSettings TForm1::TakeRunSettings() const {
 void TForm1::Btn1Click() {
     const RunSettings settings = TakeRunSettings();
     const auto freeSpaceKB = [&] {
-        return m_options.freeSpaceKB(m_options.outputRoot() +
-                                     DateCode(settings.RunDate).toStdString());
+        const std::string root = m_options.outputRoot();
+        return m_options.freeSpaceKB(root, DateFolderPath(root, settings.RunDate));
     };
     const std::optional<std::int32_t> count =
         ConfirmRun(settings, *m_boxes, freeSpaceKB, m_options.locale.decimalPoint());

@@ -20,8 +20,9 @@ class QRadioButton;
 // What the window takes from outside; tests pass their own.
 struct WindowOptions {
     std::function<std::string()> outputRoot;  // the executable's folder
-    // FreeSpaceKB(), told where the run's date folder is (it may lead to another disk).
-    std::function<std::int32_t(const std::string& dateFolder)> freeSpaceKB;
+    // FreeSpaceKB() of the output root, or of the run's date folder when it is there.
+    std::function<std::int32_t(const std::string& outputRoot, const std::string& dateFolder)>
+        freeSpaceKB;
     QLocale locale;  // the system's
     QFont captionFont;
 };

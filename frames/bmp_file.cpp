@@ -7,9 +7,6 @@
 #include <QFile>
 #include <cerrno>
 
-#include "failure.h"
-#include "release_pool.h"
-
 namespace {
 
 class LittleEndianWriter {
@@ -31,10 +28,6 @@ private:
 };
 
 constexpr std::uint32_t kHeadersSize = 14 + 40;
-
-[[noreturn]] void ThrowWriteError() {
-    throw Failure(QStringLiteral("ストリームへの書き込みエラー"));
-}
 
 }  // namespace
 
@@ -62,36 +55,8 @@ BmpHeader MakeBmpHeader(const FrameRaster& raster) {
     return bytes;
 }
 
-namespace {
-
-// The old entry goes before the new file is made, so no one ever sees the two at once.
-void DeleteOldEntry(const std::string& path, ReleasePool& pool) {
-    const int old = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    (void)unlink(path.c_str());  // a folder stays, and the create below says so
-    if (old >= 0) pool.Release(old);
-}
-
-}  // namespace
-
-void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path,
-                    int folderError, ReleasePool* pool) {
-    constexpr int kCreate = O_RDWR | O_CREAT | O_CLOEXEC;
-    int fd = open(path.c_str(), pool ? kCreate | O_EXCL : kCreate | O_TRUNC, 0666);
-    if (fd < 0 && pool && errno == EEXIST) {
-        DeleteOldEntry(path, *pool);
-        fd = open(path.c_str(), kCreate | O_TRUNC, 0666);
-    }
-    if (fd < 0) {
-        int reason = errno;
-        // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
-        // something else stands there, which the create's own error names.)
-        if ((reason == ENOENT || reason == ENOTDIR) && folderError != 0 && folderError != EEXIST)
-            reason = folderError;
-        throw Failure(
-            QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                .arg(QFile::decodeName(QByteArray::fromStdString(path)), SystemErrorText(reason)));
-    }
-
+int WriteFrameBytes(int fd, const BmpHeader& header, const FrameRaster& raster,
+                    const WritevCall& writev) {
     iovec parts[2] = {
         {const_cast<std::uint8_t*>(header.data()), header.size()},
         {const_cast<std::uint8_t*>(raster.Pixels()), raster.ImageSize()},
@@ -101,11 +66,8 @@ void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const st
     while (left > 0) {
         const ssize_t n = writev(fd, next, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            ThrowWriteError();
-        }
-        // A partial write is followed by another for the rest; the next one reports the error.
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
         auto done = static_cast<std::size_t>(n);
         while (left > 0 && done >= next->iov_len) {
             done -= next->iov_len;
@@ -117,6 +79,21 @@ void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const st
             next->iov_len -= done;
         }
     }
+    return 0;
+}
+
+Failure CreateFailure(const std::string& path, int error) {
+    return Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                       .arg(QFile::decodeName(QByteArray::fromStdString(path)),
+                            SystemErrorText(error)));
+}
+
+Failure WriteFailure() { return Failure(QStringLiteral("ストリームへの書き込みエラー")); }
+
+void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw CreateFailure(path, errno);
+    const int error = WriteFrameBytes(fd, header, raster);
     // Some file systems report a lost write only at close.
-    if (close(fd) != 0) ThrowWriteError();
+    if (close(fd) != 0 || error != 0) throw WriteFailure();
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+#include <sys/uio.h>
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "failure.h"
 #include "frame_raster.h"
 
 // BITMAPFILEHEADER + BITMAPINFOHEADER of a raster: uncompressed (BI_RGB, also for 32 bits), no
@@ -12,20 +17,21 @@ using BmpHeader = std::array<std::uint8_t, 54>;
 
 BmpHeader MakeBmpHeader(const FrameRaster& raster);
 
-class ReleasePool;
+// writev(2), or a stand-in for it.
+using WritevCall = std::function<ssize_t(int fd, const iovec* parts, int count)>;
 
-// Stores header + pixels as the file at `path`, in one write.
-// - Without a `pool`, the file is opened with truncation, as any writer would (so /dev/full
-//   stays a device).
-// - With a `pool` (the run), whatever stands at the path is first deleted, as the run does for
-//   an older frame: the file is created exclusively, and only when something is there is that
-//   removed (a file or a link; a folder stays and fails the create) and the file created over it.
-//   The removed file's last hold goes to the pool, so freeing its blocks does not hold up the
-//   caller.
-//
-// Throws Failure: `ファイル "<path>" (<reason>) を作成できません` when the file cannot be created
-// (nothing written), "ストリームへの書き込みエラー" when not every byte could be stored (the file
-// keeps what was written). `folderError` is the errno of a failed creation of the file's folder
-// just before; when the create then fails for want of that folder, it is the reason given.
-void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path,
-                    int folderError = 0, ReleasePool* pool = nullptr);
+// Stores header + pixels from the file's current offset, in one write where the system takes it
+// (a partial write is followed by one for the rest). Returns 0, or the errno of the write that
+// failed; a write that stores nothing counts as ENOSPC.
+int WriteFrameBytes(int fd, const BmpHeader& header, const FrameRaster& raster,
+                    const WritevCall& writev = ::writev);
+
+// `ファイル "<path>" (<reason>) を作成できません`
+Failure CreateFailure(const std::string& path, int error);
+// "ストリームへの書き込みエラー": not every byte could be stored.
+Failure WriteFailure();
+
+// Creates (or truncates) the file at `path`, stores header + pixels and closes it. Throws the
+// create failure when the file cannot be created (nothing written), the write failure when not
+// every byte could be stored (the file keeps what was written).
+void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path);

@@ -7,3 +7,12 @@ QString SystemErrorText(int error) {
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
+
+QString TrimSystemText(QString text) {
+    while (!text.isEmpty()) {
+        const QChar last = text.back();
+        if (last != u' ' && last != u'.' && last.category() != QChar::Other_Control) break;
+        text.chop(1);
+    }
+    return text;
+}

@@ -20,3 +20,6 @@ private:
 
 // The system's text for an errno value, in the user's language.
 QString SystemErrorText(int error);
+
+// The system's text with its trailing spaces, control characters and full stops removed.
+QString TrimSystemText(QString text);

@@ -19,9 +19,13 @@ QString DateCode(const QDate& date) {
     return TwoDigitText(date.year()) + TwoDigitText(date.month()) + TwoDigitText(date.day());
 }
 
+std::string DateFolderPath(const std::string& root, const QDate& date) {
+    return root + DateCode(date).toStdString();
+}
+
 OutputNames::OutputNames(std::string root, const QDate& date) {
     const std::string code = DateCode(date).toStdString();
-    m_dateFolder = root + code;
+    m_dateFolder = DateFolderPath(root, date);
     m_hourNameAt = m_dateFolder.size() + 1;
     m_hourFolder = m_dateFolder + '/' + code + "00";
     m_frameNameAt = m_hourFolder.size() + 1;

@@ -13,6 +13,9 @@ QString TwoDigitText(int number);
 // yymmdd: the century is dropped, so 2000-03-15 and 2100-03-15 both give "000315".
 QString DateCode(const QDate& date);
 
+// root + yymmdd: the run's date folder under a root that ends in '/'.
+std::string DateFolderPath(const std::string& root, const QDate& date);
+
 // The names of one run's output tree under a root that ends in '/':
 //   root + yymmdd / yymmddHH / yymmddHHMMSS.bmp, caption "yy/mm/dd HH:MM:SS".
 // Every name has a fixed length, so the buffers are built once and SetStamp only rewrites their

@@ -1,15 +1,15 @@
 #include "release_pool.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
 namespace {
 
-constexpr std::size_t kThreads = 4;      // overlaps the writeback waits of a few old files
-constexpr std::size_t kMaxPending = 64;  // far below any descriptor limit
+constexpr std::size_t kThreads = 4;  // overlaps the writeback waits of a few old files
 
 }  // namespace
+
+ReleasePool::ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close)
+    : m_maxHolds(maxHolds > 0 ? maxHolds : 1), m_close(std::move(close)) {}
 
 ReleasePool::~ReleasePool() {
     {
@@ -22,21 +22,30 @@ ReleasePool::~ReleasePool() {
 
 void ReleasePool::Release(int fd) {
     std::unique_lock lock(m_mutex);
+    m_releasedSinceDrain = true;
     if (m_threads.size() < kThreads) {
         try {
             m_threads.emplace_back(&ReleasePool::Work, this);
         } catch (const std::system_error&) {
             if (m_threads.empty()) {
                 lock.unlock();
-                close(fd);  // no thread to be had: close it here, as without a pool
+                m_close(fd);  // no thread to be had: close it here, as without a pool
                 return;
             }
         }
     }
-    m_room.wait(lock, [this] { return m_pending.size() < kMaxPending; });
+    m_room.wait(lock, [this] { return m_pending.size() + m_closing < m_maxHolds; });
     m_pending.push_back(fd);
     lock.unlock();
     m_work.notify_one();
+}
+
+bool ReleasePool::Drain() {
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, [this] { return m_pending.empty() && m_closing == 0; });
+    const bool released = m_releasedSinceDrain;
+    m_releasedSinceDrain = false;
+    return released;
 }
 
 void ReleasePool::Work() {
@@ -46,9 +55,11 @@ void ReleasePool::Work() {
         if (m_pending.empty()) return;  // stopping, and nothing left
         const int fd = m_pending.front();
         m_pending.pop_front();
+        ++m_closing;
         lock.unlock();
-        m_room.notify_one();
-        close(fd);  // an O_PATH hold: nothing to flush, nothing to report
+        m_close(fd);  // an O_PATH hold: nothing to flush, nothing to report
         lock.lock();
+        --m_closing;
+        m_room.notify_all();  // room for Release, and perhaps the end of a Drain
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,14 +15,18 @@
 // closed, so nothing outlives the run.
 class ReleasePool {
 public:
-    ReleasePool() = default;
+    // At most `maxHolds` descriptors are held at once, queued or being closed by `close`.
+    ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close);
     ~ReleasePool();
     ReleasePool(const ReleasePool&) = delete;
     ReleasePool& operator=(const ReleasePool&) = delete;
 
-    // Takes ownership of `fd`. Blocks while too many are waiting, so the number of open
-    // descriptors stays bounded however long the run.
+    // Takes ownership of `fd`. Blocks while `maxHolds` are held.
     void Release(int fd);
+
+    // Waits until every descriptor handed over is closed. True when any was handed over since
+    // the last Drain: only then can waiting have freed anything.
+    bool Drain();
 
 private:
     void Work();
@@ -30,5 +36,9 @@ private:
     std::condition_variable m_room;
     std::deque<int> m_pending;
     std::vector<std::thread> m_threads;
+    std::size_t m_maxHolds;
+    std::function<int(int fd)> m_close;
+    std::size_t m_closing = 0;  // taken off the queue, not yet closed
+    bool m_releasedSinceDrain = false;
     bool m_stopping = false;
 };

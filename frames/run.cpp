@@ -1,23 +1,17 @@
 #include "run.h"
 
-#include <sys/stat.h>
-
 #include <QScopeGuard>
 #include <cerrno>
 
 #include "bmp_file.h"
+#include "folders.h"
+#include "frame_files.h"
 #include "frame_raster.h"
 #include "output_names.h"
 #include "painting.h"
-#include "release_pool.h"
 #include "time_text.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A failed creation does not stop the run: it shows as the create error of the first frame
 // file inside the folder, which then gives the folder's reason. 0 when the folder is there.
@@ -26,8 +20,6 @@ int EnsureFolder(const std::string& path, const RunOptions& options) {
 }
 
 }  // namespace
-
-int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 FrameGeometry GeometryOf(const RunSettings& settings) {
     const bool small = settings.FrameSize == FrameSizeChoice::Size320x240;
@@ -64,7 +56,7 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
         const BmpHeader header = MakeBmpHeader(raster);
         // Declared last, so that it is done with every replaced file (also on a failure)
         // before the raster goes and before the run reports anything.
-        ReleasePool oldFiles;
+        FrameFiles files(options.fileCalls);
 
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
             names.SetStamp(stamp);
@@ -72,7 +64,7 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
             int folderError = EnsureFolder(names.HourFolder(), options);
             if (folderError == ENOENT && dateFolderError != 0) folderError = dateFolderError;
             caption.Draw(names.Caption());
-            WriteFrameFile(raster, header, names.FramePath(), folderError, &oldFiles);
+            files.Write(names.FramePath(), header, raster, folderError);
             view.StepProgress();
         });
     }

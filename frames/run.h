@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "folders.h"
+#include "frame_files.h"
 #include "schedule.h"
 
 // What a run shows on the screen: the progress bar, the busy cursor, the completion message and
@@ -29,14 +31,13 @@ public:
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
 };
 
-int MakeFolder(const std::string& path);
-
 struct RunOptions {
     std::function<std::string()> outputRoot;  // a folder ending in '/'
     QLocale locale;                           // for the start and end time texts
     QFont captionFont;
     // Makes one folder whose parent exists: 0, or the errno of the failure.
     std::function<int(const std::string& path)> makeFolder = MakeFolder;
+    FileCalls fileCalls = SystemFileCalls();
 };
 
 // One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the

@@ -81,7 +81,7 @@ void tst_MainWindow::init() {
     const std::string root = m_root->path().toStdString() + '/';
     m_window = std::make_unique<TForm1>(
         WindowOptions{[root] { return root; },
-                      [this](const std::string& dateFolder) {
+                      [this](const std::string&, const std::string& dateFolder) {
                           m_askedFolder = QString::fromStdString(dateFolder);
                           return ++m_queries, m_freeKB;
                       },
@@ -342,7 +342,7 @@ void tst_MainWindow::failingRunIsReported() {
 void tst_MainWindow::unreadableProgramPathIsReportedAtExecute() {
     m_window = std::make_unique<TForm1>(
         WindowOptions{[]() -> std::string { throw Failure(SystemErrorText(ENAMETOOLONG)); },
-                      [this](const std::string&) { return ++m_queries, m_freeKB; },
+                      [this](const std::string&, const std::string&) { return ++m_queries, m_freeKB; },
                       QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

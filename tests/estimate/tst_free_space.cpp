@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,15 +12,13 @@ class tst_FreeSpace : public QObject {
 private slots:
     void kibRounding_data();
     void kibRounding();
-    void driveText_data();
-    void driveText();
-    void queriesTheExecutablesFolder_data();
-    void queriesTheExecutablesFolder();
+    void measuresWhereTheFramesGo_data();
+    void measuresWhereTheFramesGo();
     void followsTheDateFolderAcrossALink();
     void trimSystemText_data();
     void trimSystemText();
     void failedQueryRaisesTrimmedSystemText();
-    void thisMachine();
+    void agreesWithQStorageInfo();
 };
 
 void tst_FreeSpace::kibRounding_data() {
@@ -42,90 +41,47 @@ void tst_FreeSpace::kibRounding() {
     QCOMPARE(KiBFromBytes(bytes), kib);
 }
 
-void tst_FreeSpace::driveText_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("drive");
-    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)"
-                                  << "C:";
-    QTest::newRow("UNC file") << R"(\\server\share\folder\file)"
-                              << R"(\\server\share)";
-    QTest::newRow("UNC share only") << R"(\\server\share)"
-                                    << R"(\\server\share)";
-    QTest::newRow("UNC server only") << R"(\\server)"
-                                     << R"(\\server)";
-    QTest::newRow("UNC server, trailing backslash") << R"(\\server\)"
-                                                    << R"(\\server)";
-    QTest::newRow("POSIX") << "/opt/dayframes/dayframes"
-                           << "";
-}
-
-void tst_FreeSpace::driveText() {
-    QFETCH(QString, path);
-    QFETCH(QString, drive);
-    QCOMPARE(DriveText(path), drive);
-}
-
-void tst_FreeSpace::queriesTheExecutablesFolder_data() {
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("dateFolder");  // the run's; "" when not told
+void tst_FreeSpace::measuresWhereTheFramesGo_data() {
     QTest::addColumn<bool>("dateFolderExists");
     QTest::addColumn<QString>("queried");
-    QTest::newRow("POSIX") << "/opt/dayframes/dayframes"
-                           << "" << false << "/opt/dayframes/";
-    QTest::newRow("top of the tree") << "/dayframes"
-                                     << "" << false << "/";
-    QTest::newRow("drive letter") << R"(C:\Tools\dayframes.exe)"
-                                  << "" << false << "C:";
-    QTest::newRow("a folder named like a drive is no drive") << "/:tools/dayframes"
-                                                             << "" << false << "/:tools/";
-    QTest::newRow("a path from // is no share") << "//server/share/dayframes"
-                                                << "" << false << "//server/share/";
-    QTest::newRow("date folder not made yet: beside the program")
-        << "/opt/dayframes/dayframes"
-        << "/opt/dayframes/240315" << false << "/opt/dayframes/";
-    QTest::newRow("date folder there: where it leads")
-        << "/opt/dayframes/dayframes"
-        << "/opt/dayframes/240315" << true << "/opt/dayframes/240315";
+    QTest::newRow("date folder not made yet: the output root") << false << "/opt/dayframes/";
+    QTest::newRow("date folder there: where it leads") << true << "/opt/dayframes/240315";
 }
 
-void tst_FreeSpace::queriesTheExecutablesFolder() {
-    QFETCH(QString, executable);
-    QFETCH(QString, dateFolder);
+void tst_FreeSpace::measuresWhereTheFramesGo() {
     QFETCH(bool, dateFolderExists);
     QFETCH(QString, queried);
     QString asked;
-    const FreeSpaceSource source{[&] { return executable.toStdString(); },
-                                 [&](const std::string& folder) {
+    const FreeSpaceSource source{[&](const std::string& folder) {
                                      asked = QString::fromStdString(folder);
                                      return std::uint64_t(5 * 1024 + 600);
                                  },
                                  [&](const std::string& path) {
-                                     return dateFolderExists &&
-                                            QString::fromStdString(path) == dateFolder;
+                                     return dateFolderExists && path == "/opt/dayframes/240315";
                                  }};
-    QCOMPARE(FreeSpaceKB(source, dateFolder.toStdString()), 6);
+    QCOMPARE(FreeSpaceKB("/opt/dayframes/", "/opt/dayframes/240315", source), 6);
     QCOMPARE(asked, queried);
 }
 
-// The date folder is a link to a smaller disk: the figure is that disk's, as the frames go there.
+// The date folder is a link to another disk: the figure is that disk's, as the frames go there.
 void tst_FreeSpace::followsTheDateFolderAcrossALink() {
     QTemporaryDir program;
     QTemporaryDir elsewhere;
     QVERIFY(program.isValid() && elsewhere.isValid());
+    const std::string root = program.path().toStdString() + '/';
     const QString dateFolder = program.filePath("240315");
     QVERIFY(QFile::link(elsewhere.path(), dateFolder));
     QString asked;
     FreeSpaceSource source = SystemFreeSpaceSource();
-    source.executablePath = [&] { return program.filePath("dayframes").toStdString(); };
     source.freeBytes = [&](const std::string& folder) {
         asked = QString::fromStdString(folder);
         return std::uint64_t(0);
     };
-    FreeSpaceKB(source, dateFolder.toStdString());
+    FreeSpaceKB(root, dateFolder.toStdString(), source);
     QCOMPARE(asked, dateFolder);
     QVERIFY(QFile::remove(dateFolder));
-    FreeSpaceKB(source, dateFolder.toStdString());
-    QCOMPARE(asked, program.path() + '/');
+    FreeSpaceKB(root, dateFolder.toStdString(), source);
+    QCOMPARE(asked, QString::fromStdString(root));
 }
 
 void tst_FreeSpace::trimSystemText_data() {
@@ -156,15 +112,17 @@ void tst_FreeSpace::failedQueryRaisesTrimmedSystemText() {
     }
 }
 
-// The real query answers for the folder this test runs from. No figure is assumed, and other
-// tests may be writing meanwhile, so the two readings need only be close.
-void tst_FreeSpace::thisMachine() {
-    const std::int64_t kib = FreeSpaceKB();
-    const std::int64_t direct =
-        KiBFromBytes(SystemFreeBytes(QCoreApplication::applicationDirPath().toStdString()));
-    QVERIFY(kib >= 0);
-    QVERIFY2(std::abs(kib - direct) < (std::int64_t(2) << 20),
-             qPrintable(QString::number(kib - direct)));
+// The real query agrees with Qt's own reading of the same file system. Other tests may be
+// writing meanwhile, so the two need only be close.
+void tst_FreeSpace::agreesWithQStorageInfo() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStorageInfo storage(dir.path());
+    QVERIFY(storage.isValid());
+    const std::int64_t expected = KiBFromBytes(std::uint64_t(storage.bytesAvailable()));
+    const std::int64_t kib = FreeSpaceKB(dir.path().toStdString() + '/', {});
+    QVERIFY2(std::abs(kib - expected) < (std::int64_t(1) << 20),
+             qPrintable(QStringLiteral("%1 KiB, Qt %2 KiB").arg(kib).arg(expected)));
 }
 
 QTEST_GUILESS_MAIN(tst_FreeSpace)

@@ -1,6 +1,5 @@
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 
 #include "bmp_file.h"
 #include "failure.h"
-#include "release_pool.h"
 #include "test_support.h"
 
 class tst_BmpFile : public QObject {
@@ -29,10 +27,6 @@ private slots:
     void rasterTooLargeFails();
     void overwritesLongerFile();
     void createFailureNamesPathAndLeavesNoFile();
-    void replacesWhatStandsThere_data();
-    void replacesWhatStandsThere();
-    void folderErrorIsTheReason_data();
-    void folderErrorIsTheReason();
     void fullDeviceFailsWithWriteError();
     void shortWriteKeepsWhatWasWritten();
 
@@ -162,118 +156,6 @@ void tst_BmpFile::createFailureNamesPathAndLeavesNoFile() {
                                .arg(path, SystemErrorText(ENOENT)));
     }
     QVERIFY(!QFileInfo::exists(path));
-}
-
-void tst_BmpFile::replacesWhatStandsThere_data() {
-    QTest::addColumn<QString>("standing");  // what is at the frame's path before the write
-    QTest::addColumn<int>("error");         // the create error, 0 when the frame is written
-    QTest::newRow("nothing") << "nothing" << 0;
-    QTest::newRow("older file") << "file" << 0;
-    QTest::newRow("symlink to a file") << "symlink" << 0;
-    QTest::newRow("dangling symlink") << "dangling" << 0;
-    QTest::newRow("FIFO") << "fifo" << 0;
-    QTest::newRow("hard link") << "hardlink" << 0;
-    QTest::newRow("folder") << "folder" << int(EISDIR);
-    QTest::newRow("plain file as the folder") << "file-as-folder" << int(ENOTDIR);
-}
-
-// The run's replacement (exclusive create, then delete and create, the old file released on
-// the pool) ends exactly as deleting the entry and then creating the file does: the name is a
-// new regular file of the frame's length, what it stood for elsewhere (a link's target, a hard
-// link's other name) is as it was, and a folder stays and fails the create.
-void tst_BmpFile::replacesWhatStandsThere() {
-    QFETCH(QString, standing);
-    QFETCH(int, error);
-    const QByteArray old(4096, 'o');
-    const FrameRaster raster(320, 240, 24);
-    QStringList outcomes;
-    for (const bool viaPool : {false, true}) {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString other = dir.filePath("other");
-        QString path = dir.filePath("frame.bmp");
-        const auto writeOld = [&](const QString& at) {
-            QFile f(at);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(old);
-        };
-        if (standing == "file") writeOld(path);
-        if (standing == "symlink" || standing == "hardlink") writeOld(other);
-        if (standing == "symlink") QVERIFY(QFile::link(other, path));
-        if (standing == "dangling") QCOMPARE(symlink("nowhere", qPrintable(path)), 0);
-        if (standing == "fifo") QCOMPARE(mkfifo(qPrintable(path), 0666), 0);
-        if (standing == "hardlink") QCOMPARE(link(qPrintable(other), qPrintable(path)), 0);
-        if (standing == "folder") QVERIFY(QDir(dir.path()).mkdir("frame.bmp"));
-        if (standing == "file-as-folder") {
-            writeOld(other);
-            path = other + "/frame.bmp";
-        }
-
-        QString failure;
-        try {
-            if (viaPool) {
-                ReleasePool pool;
-                WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString(), 0, &pool);
-            } else {
-                (void)unlink(qPrintable(path));
-                WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
-            }
-        } catch (const Failure& f) {
-            failure = f.Text();
-        }
-        const QString expected = error == 0
-                                     ? QString()
-                                     : QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                                           .arg(path, SystemErrorText(error));
-        QCOMPARE(failure, expected);
-
-        const QFileInfo written(path);
-        if (error == 0) {
-            QVERIFY(written.isFile() && !written.isSymLink());
-            QCOMPARE(written.size(), qint64(54 + 320 * 240 * 3));
-        }
-        if (standing == "symlink" || standing == "hardlink" || standing == "file-as-folder")
-            QCOMPARE(ReadAll(other), old);
-        outcomes << QStringLiteral("%1 %2 %3 %4")
-                        .arg(written.isDir())
-                        .arg(written.isSymLink())
-                        .arg(written.size())
-                        .arg(QDir(dir.path())
-                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                                 .join(u','));
-    }
-    QCOMPARE(outcomes[1], outcomes[0]);
-}
-
-void tst_BmpFile::folderErrorIsTheReason_data() {
-    QTest::addColumn<QString>("frame");  // relative to the test folder
-    QTest::addColumn<int>("folderError");
-    QTest::addColumn<int>("reason");
-    QTest::newRow("folder refused") << "absent/frame.bmp" << int(EACCES) << int(EACCES);
-    QTest::newRow("no inode left for the folder")
-        << "absent/frame.bmp" << int(ENOSPC) << int(ENOSPC);
-    QTest::newRow("no folder error") << "absent/frame.bmp" << 0 << int(ENOENT);
-    // mkdir's EEXIST says only that something stands there; the create says what.
-    QTest::newRow("a file where the folder goes")
-        << "blocker/frame.bmp" << int(EEXIST) << int(ENOTDIR);
-}
-
-void tst_BmpFile::folderErrorIsTheReason() {
-    QFETCH(QString, frame);
-    QFETCH(int, folderError);
-    QFETCH(int, reason);
-    QFile blocker(PathOf("blocker"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString path = m_dir.filePath(frame);
-    const FrameRaster raster(320, 240, 24);
-    try {
-        WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString(), folderError);
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                               .arg(path, SystemErrorText(reason)));
-    }
 }
 
 void tst_BmpFile::fullDeviceFailsWithWriteError() {

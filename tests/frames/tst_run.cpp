@@ -1,9 +1,13 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include "failure.h"
@@ -36,6 +40,15 @@ QString FailureOfRun(RecordingView& view, const RunOptions& options) {
     return QString();
 }
 
+// Every file below root with a hash of its bytes.
+QMap<QString, size_t> TreeDigest(const QString& root) {
+    QMap<QString, size_t> digest;
+    for (const QString& f : FilesUnder(root)) digest[f] = qHash(ReadAll(QDir(root).filePath(f)), 0);
+    return digest;
+}
+
+int OpenDescriptorCount() { return QDir("/proc/self/fd").entryList(QDir::System).size() - 1; }
+
 }  // namespace
 
 class tst_Run : public QObject {
@@ -44,6 +57,9 @@ private slots:
     void init();
     void multiHourRunWritesTree();
     void secondRunReplacesEveryFile();
+    void rerunUnderLowDescriptorLimit_data();
+    void rerunUnderLowDescriptorLimit();
+    void rerunOnDiskFullUntilOldFilesAreFreed();
     void failureEndsRunAndRestoresView_data();
     void failureEndsRunAndRestoresView();
     void folderFailureGivesItsCause_data();
@@ -84,22 +100,87 @@ void tst_Run::multiHourRunWritesTree() {
                           "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
 }
 
-// Every frame is deleted and written anew, whatever was in its place.
+// Every frame is deleted and written anew, whatever was in its place, and the screen goes through
+// the same steps as on a fresh tree.
 void tst_Run::secondRunReplacesEveryFile() {
     const RunSettings s = EightToTen();
     RecordingView first;
     RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
-    const QStringList files = FilesUnder(m_dir->path());
-    for (const QString& f : files) QVERIFY(QFile::resize(m_dir->filePath(f), 7));
-    const QString readOnly = m_dir->filePath(files[100]);
-    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
+    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+    for (const QString& f : fresh.keys()) QVERIFY(QFile::resize(m_dir->filePath(f), 7));
 
     RecordingView second;
     RunFrames(s, CountFrames(s), second, Options(m_dir->path()));
-    QCOMPARE(FilesUnder(m_dir->path()), files);
-    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
-    QVERIFY(second.calls.contains("position 0"));
-    QCOMPARE(second.steps, 480);
+    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+    QCOMPARE(second.calls, first.calls);
+    QCOMPARE(second.stepsWhenHidden, 480);
+}
+
+void tst_Run::rerunUnderLowDescriptorLimit_data() {
+    QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
+    QTest::newRow("2") << 2;
+    QTest::newRow("20") << 20;
+    QTest::newRow("40") << 40;
+    QTest::newRow("80") << 80;
+}
+
+// Replacing old frames off the loop never costs a frame when descriptors are scarce: every one is
+// whole, as the plain delete-then-create order leaves them.
+void tst_Run::rerunUnderLowDescriptorLimit() {
+    QFETCH(int, spare);
+    RunSettings s = EightToTen();
+    s.EndHour = 9;
+    RecordingView first;
+    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(OpenDescriptorCount() + spare);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Freeing an old file's blocks takes a while, as on a disk the tree has been synced to.
+    RunOptions options = Options(m_dir->path());
+    options.fileCalls.close = [](int fd) {
+        QThread::usleep(2000);
+        return ::close(fd);
+    };
+    RecordingView second;
+    QString failure;
+    try {
+        RunFrames(s, CountFrames(s), second, options);
+    } catch (const Failure& f) {
+        failure = f.Text();
+    }
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+}
+
+// A disk whose room comes back only when the old frames' blocks are freed: each write that finds
+// it full waits for the held old files and writes its frame again, so the rerun ends as a fresh
+// run does.
+void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
+    const RunSettings s = EightToTen();
+    RecordingView first;
+    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+
+    RunOptions options = Options(m_dir->path());
+    int writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        // The first frame, and every hundredth write after it, finds the disk full.
+        if (writes++ % 100 == 0) {
+            (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::writev(fd, parts, count);
+    };
+    RecordingView second;
+    QCOMPARE(FailureOfRun(second, options), QString());
+    QCOMPARE(TreeDigest(m_dir->path()), fresh);
 }
 
 void tst_Run::failureEndsRunAndRestoresView_data() {

@@ -1,21 +1,49 @@
 #include <signal.h>
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 
 #include "application.h"
+#include "command_line.h"
 #include "executable.h"
 #include "font_faces.h"
 #include "free_space.h"
 #include "look.h"
 #include "main_window.h"
 
+namespace {
+
+// Qt's one remark about a session without XDG_RUNTIME_DIR (cron, CI) would be noise among the
+// run's messages on standard error; everything else Qt says passes.
+QtMessageHandler g_qtMessages = nullptr;
+void CommandLineMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (g_qtMessages) g_qtMessages(type, context, text);
+}
+
+// With options: the run without a window, on no display at all. Qt sees none of the options.
+int CommandLineMain(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(CommandLineMessages);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    QGuiApplication::setApplicationName(StartupTitle([] { return ExecutablePath(); }, argv[0]));
+    QGuiApplication::setApplicationVersion(QStringLiteral(DAYFRAMES_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return RunCommandLine(arguments, SystemCommandLineContext());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Past a file size limit a write then fails with the write error instead of ending the program.
     signal(SIGXFSZ, SIG_IGN);
     RememberStartupPath(argc > 0 ? argv[0] : nullptr);
+    if (argc > 1) return CommandLineMain(argc, argv);
 
     Application app(argc, argv);
     // The system boxes' buttons in the user's language (はい/いいえ on a Japanese desktop).

@@ -1,10 +1,11 @@
 // Frames per second of a run as a user gets it, against the ceiling of a bare loop that writes
 // the same tree of files of the same size (open, one write, close), in the same process.
 //
-// Three cases, each on a fresh tree and then as a rerun over the tree it has just written:
-//   run         RunFrames with a view that shows nothing
-//   window run  RunFrames with the window's own view: a real QProgressBar on a shown window
-//   bare loop   the same files, no painting, no names but the path
+// Four cases, each on a fresh tree and then as a rerun over the tree it has just written:
+//   run           RunFrames with a view that shows nothing
+//   window run    RunFrames with the window's own view: a real QProgressBar on a shown window
+//   command line  the program's options, with --yes, standard error not a terminal
+//   bare loop     the same files, no painting, no names but the path
 // Before each timed case the file system is synced (untimed): a rerun then meets its tree on
 // disk, as a user's rerun does. The order of the cases alternates between rounds; the figures
 // are medians over the rounds, the ratios medians of the ratios paired within a round.
@@ -27,7 +28,10 @@
 #include <map>
 #include <vector>
 
+#include "bmp_file.h"
+#include "command_line.h"
 #include "font_faces.h"
+#include "frame_format.h"
 #include "output_names.h"
 #include "qt_ui.h"
 #include "run.h"
@@ -96,8 +100,40 @@ void Bare(const Bench& b, const std::string& root) {
     });
 }
 
+// The program's own command line, in process: options, estimate, the terminal's view.
+void CommandLine(const Bench& b, const std::string& root) {
+    const RunSettings& s = b.settings;
+    CommandLineContext context = SystemCommandLineContext();
+    static FILE* const quiet = std::fopen("/dev/null", "w");
+    context.streams = {stdin, quiet, quiet, false, false};
+    const QStringList arguments = {
+        "dayframes",
+        "--yes",
+        "--output",
+        QString::fromStdString(root),
+        "--date",
+        s.RunDate.toString(Qt::ISODate),
+        "--start",
+        QString::number(s.StartHour),
+        "--end",
+        QString::number(s.EndHour),
+        "--interval",
+        QString::number(s.IntervalSeconds),
+        "--size",
+        s.FrameSize == FrameSizeChoice::Size320x240 ? "320x240" : "640x480",
+        "--depth",
+        s.ColourDepth == ColourDepthChoice::Bits24 ? "24" : "32",
+    };
+    if (RunCommandLine(arguments, context) != kExitDone) {
+        std::fprintf(stderr, "The command line run did not finish.\n");
+        std::exit(1);
+    }
+}
+
 void RunCase(const Bench& b, const std::string& name, const std::string& root) {
-    if (name == "bare loop") {
+    if (name == "command line") {
+        CommandLine(b, root);
+    } else if (name == "bare loop") {
         Bare(b, root);
     } else if (name == "window run") {
         WindowView view(b.window, b.bar);
@@ -174,8 +210,8 @@ int main(int argc, char** argv) {
     }
 
     b.count = CountFrames(settings);
-    const FrameGeometry g = GeometryOf(settings);
-    b.fileSize = 54 + std::size_t(g.width) * g.height * g.bitsPerPixel / 8;
+    const FrameFormat& format = FrameFormatOf(settings);
+    b.fileSize = sizeof(BmpHeader) + BmpStride(format.width, format.bitsPerPixel) * format.height;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ppi =
         screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
@@ -198,7 +234,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = scratch.path().toStdString();
-    const std::vector<std::string> cases = {"run", "window run", "bare loop"};
+    const std::vector<std::string> cases = {"run", "window run", "command line", "bare loop"};
     std::map<std::string, std::vector<double>> seconds;  // "<case> fresh" / "<case> rerun"
     const int n = std::max(1, parser.value(rounds).toInt());
     for (int round = 0; round < n; ++round) {
@@ -246,6 +282,7 @@ int main(int argc, char** argv) {
                     ratio("window run", "bare loop", tree));
         std::printf("run / bare loop %s: %.3f\n", tree, ratio("run", "bare loop", tree));
         std::printf("window run / run %s: %.3f\n", tree, ratio("window run", "run", tree));
+        std::printf("command line / run %s: %.3f\n", tree, ratio("command line", "run", tree));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -23,7 +23,7 @@ std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxe
         boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
         return std::nullopt;
     }
-    const FrameFormat& format = ChooseFrameFormat(settings.FrameSize, settings.ColourDepth);
+    const FrameFormat& format = FrameFormatOf(settings);
     const std::int32_t frameCount = CountFrames(settings);
     const std::int32_t totalKB = frameCount * format.kbPerFrame;  // at most 82800 * 1201
     const std::int32_t freeKB = freeSpaceKB();

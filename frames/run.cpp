@@ -6,6 +6,7 @@
 #include "bmp_file.h"
 #include "folders.h"
 #include "frame_files.h"
+#include "frame_format.h"
 #include "frame_raster.h"
 #include "output_names.h"
 #include "painting.h"
@@ -20,13 +21,6 @@ int EnsureFolder(const std::string& path, const RunOptions& options) {
 }
 
 }  // namespace
-
-FrameGeometry GeometryOf(const RunSettings& settings) {
-    const bool small = settings.FrameSize == FrameSizeChoice::Size320x240;
-    return {
-        small ? 320 : 640, small ? 240 : 480,
-        static_cast<std::uint16_t>(settings.ColourDepth == ColourDepthChoice::Bits24 ? 24 : 32)};
-}
 
 void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
                const RunOptions& options) {
@@ -49,8 +43,8 @@ void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& vi
     view.ShowProgress();
 
     {
-        const FrameGeometry geometry = GeometryOf(settings);
-        FrameRaster raster(geometry.width, geometry.height, geometry.bitsPerPixel);
+        const FrameFormat& format = FrameFormatOf(settings);
+        FrameRaster raster(format.width, format.height, format.bitsPerPixel);
         PaintFrameBackground(raster);
         FrameCaptionPainter caption(raster, glyphs);
         const BmpHeader header = MakeBmpHeader(raster);

@@ -46,11 +46,3 @@ struct RunOptions {
 // what was written stays, the cursor and progress bar are restored, no message is shown.
 void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
                const RunOptions& options);
-
-// Width, height and bits per pixel of the run's frames.
-struct FrameGeometry {
-    std::int32_t width;
-    std::int32_t height;
-    std::uint16_t bitsPerPixel;
-};
-FrameGeometry GeometryOf(const RunSettings& settings);

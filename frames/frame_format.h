@@ -5,8 +5,9 @@
 
 #include "schedule.h"
 
-// The four size and depth choices with the per-frame figure the estimate shows. The KB figures
-// are constants of the table, never computed from the geometry.
+// The four size and depth choices: the run's frame geometry, and the per-frame figure and texts
+// the estimate shows. The KB figures are constants of the table, never computed from the
+// geometry.
 struct FrameFormat {
     std::int32_t width;
     std::int32_t height;
@@ -17,3 +18,7 @@ struct FrameFormat {
 };
 
 const FrameFormat& ChooseFrameFormat(FrameSizeChoice size, ColourDepthChoice depth);
+
+inline const FrameFormat& FrameFormatOf(const RunSettings& settings) {
+    return ChooseFrameFormat(settings.FrameSize, settings.ColourDepth);
+}

@@ -48,7 +48,7 @@ void Application::ReportFailure(const QString& message) {
     QMessageBox box(QMessageBox::Critical, Title(), FailureReportText(message), QMessageBox::Ok,
                     parent);
     box.setTextFormat(Qt::PlainText);  // paths may hold '<'
-    FitCaption(box);
+    FitTitle(box);
     box.exec();
 }
 

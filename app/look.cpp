@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kWindowFontPixels = 12;
 // Room a title bar takes besides its caption: the window icon and three buttons with their
 // padding, as openbox and most window managers draw them.
 constexpr int kTitleBarChrome = 110;
@@ -45,7 +44,7 @@ void SetUpLook(QApplication& app) {
     QApplication::setFont(WindowFace(kWindowFontPixels));
 }
 
-void FitCaption(QMessageBox& box) {
+void FitTitle(QMessageBox& box) {
     QFont title = box.font();
     title.setBold(true);
     const int needed = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarChrome;

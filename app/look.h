@@ -10,9 +10,12 @@ class QMessageBox;
 // the indicator. Call once, after RegisterFaceSubstitutions().
 void SetUpLook(QApplication& app);
 
+// The window's font and every box's: the window face at 12 px.
+inline constexpr int kWindowFontPixels = 12;
+
 // The window face ("ＭＳ Ｐゴシック" as substituted) at a pixel size.
 QFont WindowFace(int pixels);
 
-// Widens a message box so that the window manager has room for its whole caption beside the
+// Widens a message box so that the window manager has room for its whole title beside the
 // title bar's buttons.
-void FitCaption(QMessageBox& box);
+void FitTitle(QMessageBox& box);

@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+#include <map>
+#include <string_view>
 
 #include "application.h"
 #include "font_faces.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr QPoint kWindowPosition(192, 107);
 constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar included
 constexpr int kFrameWaitMs = 2000;      // how long a window manager may take to add its frame
-constexpr int kWindowFontPixels = 12;
 constexpr int kLabelFontPixels = 16;
 
 // The steppers' bounds, by the value's number: start hour, end hour, interval.
@@ -101,42 +102,52 @@ void TForm1::BuildControls() {
     viewport()->setBackgroundRole(QPalette::Window);
 
     enum class Kind { Button, Stepper, Progress, Group, Radio, Label, RightLabel, Date };
+    constexpr int kNoTabStop = -1;
     struct Row {
         const char* name;
         Kind kind;
         const char* parent;  // nullptr: the window
         int left, top, width, height;
         const char* caption;
+        int tabOrder;  // among the controls of the same parent
+        Fill fill;     // sets the member of this name
     };
     static constexpr Row kControls[] = {
-        {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute"},
-        {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, ""},
-        {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, ""},
-        {"RBtn00", Kind::Radio, "GB0", 8, 16, 48, 17, "24bit"},
-        {"RBtn01", Kind::Radio, "GB0", 8, 40, 48, 17, "32bit"},
-        {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, ""},
-        {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240"},
-        {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480"},
-        {"Label0", Kind::Label, nullptr, 32, 160, 16, 16, "00"},
-        {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00"},
-        {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～"},
-        {"Label1", Kind::Label, nullptr, 83, 160, 16, 16, "01"},
-        {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00"},
-        {"Label2", Kind::RightLabel, nullptr, 129, 160, 16, 16, "15"},
-        {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと"},
-        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑"},
-        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓"},
-        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑"},
-        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓"},
-        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑"},
-        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓"},
-        {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, ""},
+        {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute", 0, &Member<&TForm1::Btn1>},
+        {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, "", 10, &Member<&TForm1::PB0>},
+        {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, "", 2, &Member<&TForm1::GB0>},
+        {"RBtn00", Kind::Radio, "GB0", 8, 16, 48, 17, "24bit", 0, &Member<&TForm1::RBtn00>},
+        {"RBtn01", Kind::Radio, "GB0", 8, 40, 48, 17, "32bit", 1, &Member<&TForm1::RBtn01>},
+        {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&TForm1::GB1>},
+        {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0, &Member<&TForm1::RBtn10>},
+        {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1, &Member<&TForm1::RBtn11>},
+        {"Label0", Kind::Label, nullptr, 32, 160, 16, 16, "00", kNoTabStop,
+         &Member<&TForm1::Label0>},
+        {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00", kNoTabStop,
+         &Member<&TForm1::Label3>},
+        {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～", kNoTabStop,
+         &Member<&TForm1::Label4>},
+        {"Label1", Kind::Label, nullptr, 83, 160, 16, 16, "01", kNoTabStop,
+         &Member<&TForm1::Label1>},
+        {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00", kNoTabStop,
+         &Member<&TForm1::Label5>},
+        {"Label2", Kind::RightLabel, nullptr, 129, 160, 16, 16, "15", kNoTabStop,
+         &Member<&TForm1::Label2>},
+        {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと", kNoTabStop,
+         &Member<&TForm1::Label6>},
+        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑", 4, &Member<&TForm1::BtnUD00>},
+        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓", 5, &Member<&TForm1::BtnUD01>},
+        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑", 6, &Member<&TForm1::BtnUD10>},
+        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓", 7, &Member<&TForm1::BtnUD11>},
+        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑", 8, &Member<&TForm1::BtnUD20>},
+        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9, &Member<&TForm1::BtnUD21>},
+        {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, "", 1, &Member<&TForm1::DTP0>},
     };
-    static constexpr const char* kTabOrder[] = {"Btn1",    "DTP0",    "RBtn00",  "RBtn01",
-                                                "RBtn10",  "RBtn11",  "BtnUD00", "BtnUD01",
-                                                "BtnUD10", "BtnUD11", "BtnUD20", "BtnUD21"};
 
     QRect extent;
+    // The tab chain: by the window's tab order, a group's buttons by theirs right after it.
+    std::map<std::pair<int, int>, QWidget*> tabChain;
+    std::map<std::string_view, int> groupTabOrder;
     for (const Row& row : kControls) {
         QWidget* parent =
             row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
@@ -172,6 +183,7 @@ void TForm1::BuildControls() {
             case Kind::Group: {
                 auto* group = new QGroupBox(parent);
                 group->setFocusPolicy(Qt::NoFocus);
+                groupTabOrder[row.name] = row.tabOrder;
                 w = group;
                 break;
             }
@@ -204,44 +216,20 @@ void TForm1::BuildControls() {
         }
         w->setObjectName(QString::fromLatin1(row.name));
         w->setGeometry(row.left, row.top, row.width, row.height);
+        row.fill(*this, w);
         if (parent == client) extent = extent.united(w->geometry());
+        if (row.tabOrder == kNoTabStop || row.kind == Kind::Group) continue;
+        tabChain[row.parent ? std::pair(groupTabOrder.at(row.parent), row.tabOrder)
+                            : std::pair(row.tabOrder, -1)] = w;
     }
     client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
 
     QWidget* previous = nullptr;
-    for (const char* name : kTabOrder) {
-        QWidget* w = client->findChild<QWidget*>(QString::fromLatin1(name));
+    for (const auto& [order, w] : tabChain) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
 
-    auto find = [client](auto*& member, const char* name) {
-        member = client->findChild<std::remove_reference_t<decltype(*member)>*>(
-            QString::fromLatin1(name));
-        Q_ASSERT(member);
-    };
-    find(Btn1, "Btn1");
-    find(BtnUD00, "BtnUD00");
-    find(BtnUD01, "BtnUD01");
-    find(BtnUD10, "BtnUD10");
-    find(BtnUD11, "BtnUD11");
-    find(BtnUD20, "BtnUD20");
-    find(BtnUD21, "BtnUD21");
-    find(DTP0, "DTP0");
-    find(GB0, "GB0");
-    find(RBtn00, "RBtn00");
-    find(RBtn01, "RBtn01");
-    find(GB1, "GB1");
-    find(RBtn10, "RBtn10");
-    find(RBtn11, "RBtn11");
-    find(Label0, "Label0");
-    find(Label1, "Label1");
-    find(Label2, "Label2");
-    find(Label3, "Label3");
-    find(Label4, "Label4");
-    find(Label5, "Label5");
-    find(Label6, "Label6");
-    find(PB0, "PB0");
     RBtn00->setChecked(true);
     RBtn10->setChecked(true);
     for (QRadioButton* radio : {RBtn00, RBtn01, RBtn10, RBtn11}) TabStopWhenChecked(radio);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "qt_ui.h"
 
@@ -46,6 +47,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sets a control member from the widget the control table made for it.
+    using Fill = void (*)(TForm1& form, QWidget* widget);
+    template <auto Control>
+    static void Member(TForm1& form, QWidget* widget) {
+        using Type = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Control)>>;
+        form.*Control = static_cast<Type*>(widget);
+    }
+
     bool FitFrame();  // false while the frame is not known
     void BuildControls();
     RunSettings TakeRunSettings() const;

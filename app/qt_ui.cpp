@@ -16,7 +16,7 @@ int ShowBox(QWidget* parent, const QString& caption, const QString& text,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
-    FitCaption(box);
+    FitTitle(box);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }

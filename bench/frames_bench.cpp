@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     for (const char* tree : {"fresh", "rerun"}) {
         for (const std::string& name : cases) {
             const double s = Median(seconds[name + ' ' + tree]);
-            std::printf("%-17s %9.0f frames/s %8.1f MB/s\n", (name + ' ' + tree).c_str(),
+            std::printf("%-19s %9.0f frames/s %8.1f MB/s\n", (name + ' ' + tree).c_str(),
                         b.count / s, b.count * double(b.fileSize) / s / 1e6);
         }
     }

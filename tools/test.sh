@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build, and one under
 # AddressSanitizer + UndefinedBehaviorSanitizer.
+#   bash tools/test.sh                      both presets, every test
+#   bash tools/test.sh default -LE desktop  one preset; the rest goes to ctest
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -11,10 +13,15 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/dayframes-runtime-$(id -u)}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 jobs=$(nproc)
 
-for preset in default asan; do
+presets=(default asan)
+if [ $# -gt 0 ]; then
+  presets=("$1")
+  shift
+fi
+for preset in "${presets[@]}"; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" "$@"
 done

@@ -40,6 +40,7 @@ private slots:
     void steppers();
     void radioGroupsAreIndependent();
     void executeOnDefaultsWritesTodaysFrames();
+    void executeTakesThePickersDate();
     void executeStops_data();
     void executeStops();
     void hourBoxOnBadHours();
@@ -65,6 +66,7 @@ private:
     std::int32_t m_freeKB = kTenGiB;
     int m_queries = 0;
     QString m_askedFolder;
+    QList<int> m_cursorsAtRoot;  // the override cursor's shape each time the output root is asked
 };
 
 // The program's own set-up of faces and look, as main() does it.
@@ -78,9 +80,14 @@ void tst_MainWindow::init() {
     QVERIFY(m_root->isValid());
     m_freeKB = kTenGiB;
     m_queries = 0;
+    m_cursorsAtRoot.clear();
     const std::string root = m_root->path().toStdString() + '/';
     m_window = std::make_unique<TForm1>(
-        WindowOptions{[root] { return root; },
+        WindowOptions{[this, root] {
+                          const QCursor* cursor = QApplication::overrideCursor();
+                          m_cursorsAtRoot << (cursor ? int(cursor->shape()) : -1);
+                          return root;
+                      },
                       [this](const std::string&, const std::string& dateFolder) {
                           m_askedFolder = QString::fromStdString(dateFolder);
                           return ++m_queries, m_freeKB;
@@ -280,6 +287,22 @@ void tst_MainWindow::executeOnDefaultsWritesTodaysFrames() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
+// A date picked in the picker names the tree and the captions; the run asks for the output root
+// under the busy cursor.
+void tst_MainWindow::executeTakesThePickersDate() {
+    Control<QDateEdit>("DTP0")->setDate(QDate(2001, 2, 3));
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    Click("Btn1");
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(m_askedFolder, m_root->path() + "/010203");
+    const QStringList files = FilesUnder(m_root->path());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), QStringLiteral("010203/01020300/010203000000.bmp"));
+    QCOMPARE(m_cursorsAtRoot.size(), 2);  // the estimate's, then the run's
+    QCOMPARE(m_cursorsAtRoot.last(), int(Qt::WaitCursor));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
 void tst_MainWindow::executeStops_data() {
     QTest::addColumn<int>("freeKB");
     QTest::addColumn<int>("answer");
@@ -310,6 +333,7 @@ void tst_MainWindow::hourBoxOnBadHours() {
     Click("Btn1");
     QCOMPARE(boxes.shown, QStringList{"0|" + QCoreApplication::applicationName() +
                                       "|そんなアホな時間設定があるかい|400"});
+    QCOMPARE(boxes.parents, QList<QWidget*>{nullptr});  // centred on the screen, not the window
     QCOMPARE(m_queries, 0);
 }
 

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,7 @@ void tst_NoCanvas::runFailsClearly() {
     QVERIFY(!view.busy);
     QVERIFY(!view.progressVisible);
     QCOMPARE(view.steps, 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_NoCanvas)

@@ -10,7 +10,9 @@
 #include <QThread>
 #include <QTest>
 
+#include "bmp_file.h"
 #include "failure.h"
+#include "painting.h"
 #include "font_faces.h"
 #include "recording_view.h"
 #include "run.h"
@@ -56,6 +58,8 @@ class tst_Run : public QObject {
 private slots:
     void init();
     void multiHourRunWritesTree();
+    void framesAreTheirStampsPaintedAfresh_data();
+    void framesAreTheirStampsPaintedAfresh();
     void secondRunReplacesEveryFile();
     void rerunUnderLowDescriptorLimit_data();
     void rerunUnderLowDescriptorLimit();
@@ -98,6 +102,34 @@ void tst_Run::multiHourRunWritesTree() {
     QCOMPARE(view.calls,
              (QStringList{"time", "busy", "min 0", "max 480", "position 0", "show", "hide",
                           "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
+}
+
+void tst_Run::framesAreTheirStampsPaintedAfresh_data() {
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("first") << "240315/24031508/240315080000.bmp" << "24/03/15 08:00:00";
+    QTest::newRow("second") << "240315/24031508/240315080015.bmp" << "24/03/15 08:00:15";
+    QTest::newRow("next hour") << "240315/24031509/240315090000.bmp" << "24/03/15 09:00:00";
+    QTest::newRow("last") << "240315/24031509/240315095945.bmp" << "24/03/15 09:59:45";
+}
+
+// Each file is exactly the ground and hatch with its own stamp's caption, painted on a new
+// raster: the caption is the stamp's, drawn before the frame is written, whatever came before.
+void tst_Run::framesAreTheirStampsPaintedAfresh() {
+    QFETCH(QString, frame);
+    QFETCH(QString, caption);
+    const RunSettings s = EightToTen();
+    RecordingView view;
+    const RunOptions options = Options(m_dir->path());
+    RunFrames(s, CountFrames(s), view, options);
+
+    FrameRaster raster(320, 240, 24);
+    PaintFrameBackground(raster);
+    DrawFrameCaption(raster, CaptionGlyphs(options.captionFont), caption.toStdString());
+    const BmpHeader header = MakeBmpHeader(raster);
+    QByteArray expected(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
+    expected.append(reinterpret_cast<const char*>(raster.Pixels()), qsizetype(raster.ImageSize()));
+    QVERIFY(ReadAll(m_dir->filePath(frame)) == expected);
 }
 
 // Every frame is deleted and written anew, whatever was in its place, and the screen goes through

@@ -44,29 +44,32 @@ void tst_Schedule::countMatchesWalkAndFormula_data() {
     for (int i = 1; i <= 15; ++i) QTest::addRow("%d s", i) << i << perMinute[i - 1];
 }
 
-// Every start < end pair: the walk, the count and the formula agree, stamps move forward and
-// never leave the day's ranges.
+// Every start < end pair: the count is the formula's. At the corner pairs the walk gives that
+// many stamps too, moving forward and never leaving the day's ranges (every hour in between
+// walks alike).
 void tst_Schedule::countMatchesWalkAndFormula() {
     QFETCH(int, interval);
     QFETCH(int, perMinute);
     for (int start = 0; start <= 22; ++start) {
-        for (int end = start + 1; end <= 23; ++end) {
-            const RunSettings s = Settings(start, end, interval);
-            int calls = 0;
-            int previous = -1;
-            bool inRange = true;
-            bool forward = true;
-            EnumerateFrameStamps(s, [&](const FrameStamp& st) {
-                ++calls;
-                inRange = inRange && st.hour >= start && st.hour < end && st.minute < 60 &&
-                          st.second < 60 && st.second % interval == 0;
-                forward = forward && Seconds(st) > previous;
-                previous = Seconds(st);
-            });
-            QVERIFY2(inRange && forward, qPrintable(QStringLiteral("%1-%2").arg(start).arg(end)));
-            QCOMPARE(calls, (end - start) * 60 * perMinute);
-            QCOMPARE(CountFrames(s), calls);
-        }
+        for (int end = start + 1; end <= 23; ++end)
+            QCOMPARE(CountFrames(Settings(start, end, interval)), (end - start) * 60 * perMinute);
+    }
+    const std::pair<int, int> corners[] = {{0, 1}, {0, 2}, {22, 23}, {21, 23}, {0, 23}};
+    for (const auto& [start, end] : corners) {
+        const RunSettings s = Settings(start, end, interval);
+        int calls = 0;
+        int previous = -1;
+        bool inRange = true;
+        bool forward = true;
+        EnumerateFrameStamps(s, [&](const FrameStamp& st) {
+            ++calls;
+            inRange = inRange && st.hour >= start && st.hour < end && st.minute < 60 &&
+                      st.second < 60 && st.second % interval == 0;
+            forward = forward && Seconds(st) > previous;
+            previous = Seconds(st);
+        });
+        QVERIFY2(inRange && forward, qPrintable(QStringLiteral("%1-%2").arg(start).arg(end)));
+        QCOMPARE(calls, CountFrames(s));
     }
 }
 

@@ -45,10 +45,7 @@ void Application::SetReportParent(QWidget* window) { g_reportParent = window; }
 
 void Application::ReportFailure(const QString& message) {
     QWidget* parent = g_reportParent ? g_reportParent.data() : QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, Title(), FailureReportText(message), QMessageBox::Ok,
-                    parent);
-    box.setTextFormat(Qt::PlainText);  // paths may hold '<'
-    FitTitle(box);
+    Box box(QMessageBox::Critical, Title(), FailureReportText(message), QMessageBox::Ok, parent);
     box.exec();
 }
 

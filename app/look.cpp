@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QMessageBox>
+#include <QLabel>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QWindow>
 
 #include "font_faces.h"
 
 namespace {
 
-// Room a title bar takes besides its caption: the window icon and three buttons with their
+// Room a title bar takes besides its title: the window icon and up to three buttons with their
 // padding, as openbox and most window managers draw them.
 constexpr int kTitleBarChrome = 110;
 
@@ -44,13 +47,74 @@ void SetUpLook(QApplication& app) {
     QApplication::setFont(WindowFace(kWindowFontPixels));
 }
 
-void FitTitle(QMessageBox& box) {
-    QFont title = box.font();
-    title.setBold(true);
-    const int needed = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarChrome;
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+Box::Box(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+         QWidget* owner, bool onScreen)
+    : QMessageBox(icon, title, text, buttons, onScreen ? nullptr : owner),
+      m_owner(owner),
+      m_onScreen(onScreen) {
+    setTextFormat(Qt::PlainText);  // paths may hold '<'
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    auto* grid = qobject_cast<QGridLayout*>(layout());
     if (!grid) return;
+    if (icon == NoIcon) {
+        // Without an icon its column would still indent the text: the text spans both columns
+        // instead, its block centred, so that it stands as far from either edge.
+        for (int i = grid->count() - 1; i >= 0; --i) {
+            int row, column, rows, columns;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            if (column == 0 && columns == 1 && !grid->itemAt(i)->widget()) delete grid->takeAt(i);
+        }
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            grid->removeWidget(label);
+            grid->addWidget(label, 0, 0, 1, grid->columnCount(), Qt::AlignHCenter | Qt::AlignTop);
+        }
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarChrome;
     // QMessageBox sizes itself from its layout, so a spacer across the bottom is what holds.
     grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+QRect Box::Area() const {
+    if (!m_onScreen && m_owner) return m_owner->window()->frameGeometry();
+    return screen() ? screen()->availableGeometry() : QRect();
+}
+
+void Box::showEvent(QShowEvent* event) {
+    QMessageBox::showEvent(event);  // sizes the box, then places it by Qt's own guess
+    QWindow* owner = m_owner ? m_owner->window()->windowHandle() : nullptr;
+    if (owner && windowHandle()) windowHandle()->setTransientParent(owner);
+
+    QWindow* self = windowHandle();
+    const QRect area = Area();
+    if (!area.isValid() || !self) return;
+    // A frame not known yet (the window manager adds it once the box is mapped) is guessed from
+    // the owner's, less the resize handle a fixed-size box does not get; the box's client area
+    // then goes where that frame would put it.
+    const bool known = !self->frameMargins().isNull();
+    QMargins frame = known ? self->frameMargins() : owner ? owner->frameMargins() : QMargins();
+    if (!known) frame.setBottom(frame.left());
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
+                        area.y() + (area.height() - outer.height()) / 2);
+    if (known) {
+        self->setFramePosition(corner);
+    } else {
+        self->setPosition(corner + QPoint(frame.left(), frame.top()));
+    }
+}
+
+void Box::changeEvent(QEvent* event) {
+    QMessageBox::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    // A box waiting for an answer never leaves the screen, nor takes the main window with it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_owner) m_owner->window()->showNormal();
+        showNormal();
+        raise();
+        activateWindow();
+    });
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QMessageBox>
+#include <QPointer>
 
 class QApplication;
-class QMessageBox;
 
 // The look the window was laid out for, the same on every machine: the window face at 12 px for
 // every control and box, no icons on dialog buttons, and the radio buttons' tighter gap after
@@ -16,6 +17,24 @@ inline constexpr int kWindowFontPixels = 12;
 // The window face ("ＭＳ Ｐゴシック" as substituted) at a pixel size.
 QFont WindowFace(int pixels);
 
-// Widens a message box so that the window manager has room for its whole title beside the
-// title bar's buttons.
-void FitTitle(QMessageBox& box);
+// Every box of the program. Wide enough for the window manager to show its whole title; the
+// text, when no icon stands beside it, as far from the left edge as from the right; only a close
+// button asked for in the title bar, and a box minimised all the same (openbox keeps offering it
+// for dialogs) comes straight back with the main window; transient for `owner` (the main window)
+// and kept above it, with its frame centred on the owner's frame, or on the screen when
+// `onScreen`.
+class Box : public QMessageBox {
+public:
+    Box(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+        QWidget* owner, bool onScreen = false);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QRect Area() const;  // what the box's frame is centred on
+
+    QPointer<QWidget> m_owner;
+    bool m_onScreen;
+};

@@ -9,12 +9,21 @@
 #include "application.h"
 #include "command_line.h"
 #include "executable.h"
+#include "failure.h"
 #include "font_faces.h"
 #include "free_space.h"
 #include "look.h"
 #include "main_window.h"
 
 namespace {
+
+void LoadProgramFaces() {
+    try {
+        LoadBundledFaces(ExecutableFolder());
+    } catch (const Failure&) {
+        // No path to the program: the system's faces serve, and the labels fit themselves.
+    }
+}
 
 // Qt's one remark about a session without XDG_RUNTIME_DIR (cron, CI) would be noise among the
 // run's messages on standard error; everything else Qt says passes.
@@ -32,6 +41,7 @@ int CommandLineMain(int argc, char** argv) {
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(StartupTitle([] { return ExecutablePath(); }, argv[0]));
     QGuiApplication::setApplicationVersion(QStringLiteral(DAYFRAMES_VERSION));
+    LoadProgramFaces();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return RunCommandLine(arguments, SystemCommandLineContext());
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
+    LoadProgramFaces();
     RegisterFaceSubstitutions();
     SetUpLook(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/dayframes.png")));

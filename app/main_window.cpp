@@ -1,16 +1,22 @@
 #include "main_window.h"
 
+#include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <map>
 #include <string_view>
@@ -35,11 +41,44 @@ constexpr int kLabelFontPixels = 16;
 constexpr std::uint8_t kLowerBound[3] = {0, 1, 1};
 constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
 
-// Tab leaves the picker at once, as it does a Windows date picker; its fields are reached with
-// Left and Right (and changed with Up and Down) instead of taking a tab stop each.
+// A push button that Enter presses as well as Space, as a focused button is pressed on the
+// platform the window was laid out for. Only the focused one: the window has no default button.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            others == Qt::NoModifier) {
+            animateClick();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// The picker as a date picker with a drop-down calendar is used from the keyboard: Tab leaves it
+// at once; Left and Right go from field to field (year, month, day), Up and Down change the
+// field; F4 and Alt+Down open the calendar, where Enter takes the day and Escape closes it.
 class DatePicker : public QDateEdit {
 public:
-    using QDateEdit::QDateEdit;
+    explicit DatePicker(const QLocale& locale, QWidget* parent) : QDateEdit(parent) {
+        setLocale(locale);
+        setCalendarPopup(true);
+        QCalendarWidget* calendar = calendarWidget();
+        calendar->setLocale(locale);
+        if (locale.language() == QLocale::Japanese) YearBeforeMonth(calendar);
+    }
+
+    void OpenCalendar() {
+        // The calendar opens as a click on the drop-down arrow opens it.
+        const QPoint arrow(width() - 4, height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        mousePressEvent(&press);
+    }
 
 protected:
     bool event(QEvent* event) override {
@@ -54,6 +93,45 @@ protected:
         }
         return QDateEdit::event(event);
     }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const int key = event->key();
+        if ((key == Qt::Key_F4 && mods == Qt::NoModifier) ||
+            (key == Qt::Key_Down && mods == Qt::AltModifier)) {
+            OpenCalendar();
+            return;
+        }
+        if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
+            const int next = currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1);
+            if (next >= 0 && next < sectionCount()) setCurrentSectionIndex(next);
+            setSelectedSection(currentSection());
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+
+private:
+    // "2024年12月" rather than "12月 2024": the year button first, with its 年.
+    static void YearBeforeMonth(QCalendarWidget* calendar) {
+        auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        auto* month = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_monthbutton"));
+        auto* year = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* row = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+        if (!row || !month || !year || !yearEdit) return;
+        const int monthAt = row->indexOf(month);
+        const int yearAt = row->indexOf(year);
+        if (monthAt < 0 || yearAt <= monthAt) return;
+        delete row->takeAt(yearAt);
+        delete row->takeAt(monthAt);
+        row->insertWidget(monthAt, year);
+        row->insertWidget(yearAt, month);
+        yearEdit->setSuffix(QStringLiteral("年"));
+        // The button takes the edit's text when the shown month changes; once now.
+        calendar->setCurrentPage(calendar->yearShown(), calendar->monthShown());
+        static_cast<QToolButton*>(year)->setText(yearEdit->text());
+    }
 };
 
 // A radio group is one tab stop, at its checked button; arrows move within the group.
@@ -63,6 +141,35 @@ void TabStopWhenChecked(QRadioButton* radio) {
     };
     update(radio->isChecked());
     QObject::connect(radio, &QRadioButton::toggled, radio, update);
+}
+
+// Every text a label of the strip can show: the steppers' whole ranges for the three values.
+QStringList TextsOf(const QLabel* label) {
+    const QString name = label->objectName();
+    if (name.size() != 6 || name.back() > u'2') return {label->text()};
+    const int n = name.back().digitValue();
+    QStringList texts;
+    for (int v = kLowerBound[n]; v <= kUpperBound[n]; ++v)
+        texts << (n == 2 ? QString::number(v) : TwoDigitText(v));
+    return texts;
+}
+
+// The strip was laid out for the window face's advances at 16 px. Where another face resolves
+// (a machine without ours), the labels take it a whole pixel smaller at a time until every text
+// they can show fits its box, in width and in height: never clipped, never spilling.
+int FittingLabelPixels(const QList<QLabel*>& labels) {
+    int pixels = kLabelFontPixels;
+    for (; pixels > 1; --pixels) {
+        const QFontMetrics metrics(WindowFace(pixels));
+        bool fits = true;
+        for (const QLabel* label : labels) {
+            fits = fits && metrics.height() <= label->height();
+            for (const QString& text : TextsOf(label))
+                fits = fits && metrics.horizontalAdvance(text) <= label->width();
+        }
+        if (fits) break;
+    }
+    return pixels;
 }
 
 // A date format the picker can edit in any century: a two-digit year becomes four digits.
@@ -79,6 +186,7 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
     : QScrollArea(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    setWindowIconText(Application::Title());  // the taskbar's entry
     setFont(WindowFace(kWindowFontPixels));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);  // the scroll area is no tab stop; only the controls are
@@ -156,7 +264,7 @@ void TForm1::BuildControls() {
         switch (row.kind) {
             case Kind::Button:
             case Kind::Stepper: {
-                auto* button = new QPushButton(caption, parent);
+                auto* button = new PushButton(caption, parent);
                 if (row.kind == Kind::Button) {
                     connect(button, &QPushButton::clicked, this,
                             [this] { DispatchHandler([this] { Btn1Click(); }); });
@@ -193,7 +301,6 @@ void TForm1::BuildControls() {
             case Kind::Label:
             case Kind::RightLabel: {
                 auto* label = new QLabel(caption, parent);
-                label->setFont(WindowFace(kLabelFontPixels));
                 label->setAutoFillBackground(true);  // opaque white box
                 QPalette palette = label->palette();
                 palette.setColor(QPalette::Window, Qt::white);
@@ -205,9 +312,7 @@ void TForm1::BuildControls() {
                 break;
             }
             case Kind::Date: {
-                auto* date = new DatePicker(parent);
-                date->setLocale(m_options.locale);
-                date->setCalendarPopup(true);
+                auto* date = new DatePicker(m_options.locale, parent);
                 date->setDisplayFormat(PickerFormat(m_options.locale));
                 date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
                 w = date;
@@ -223,6 +328,13 @@ void TForm1::BuildControls() {
                             : std::pair(row.tabOrder, -1)] = w;
     }
     client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+
+    const QList<QLabel*> labels = {Label0, Label1, Label2, Label3, Label4, Label5, Label6};
+    const QFont labelFont = WindowFace(FittingLabelPixels(labels));
+    for (QLabel* label : labels) label->setFont(labelFont);
+    qCDebug(lcWindow, "label face: %s %dpx, window face: %s",
+            qPrintable(QFontInfo(labelFont).family()), labelFont.pixelSize(),
+            qPrintable(QFontInfo(font()).family()));
 
     QWidget* previous = nullptr;
     for (const auto& [order, w] : tabChain) {

@@ -12,11 +12,10 @@ namespace {
 // Often enough for the bar to be seen moving and for the desktop not to think the window hung.
 constexpr qint64 kRepaintMs = 50;
 
-int ShowBox(QWidget* parent, const QString& caption, const QString& text,
-            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    FitTitle(box);
+int ShowBox(QWidget* window, const QString& caption, const QString& text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+            bool onScreen = false) {
+    Box box(QMessageBox::NoIcon, caption, text, buttons, window, onScreen);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }
@@ -79,7 +78,7 @@ QtEstimateBoxes::QtEstimateBoxes(QWidget* window) : m_window(window) {}
 
 void QtEstimateBoxes::ShowHourBox(const QString& text) {
     // No parent: centred on the screen, modal to the whole application.
-    ShowBox(nullptr, Application::Title(), text, QMessageBox::Ok, QMessageBox::Ok);
+    ShowBox(m_window, Application::Title(), text, QMessageBox::Ok, QMessageBox::Ok, true);
 }
 
 void QtEstimateBoxes::ShowRefusal(const QString& caption, const QString& summary) {

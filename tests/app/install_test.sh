@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the portable folder into a prefix whose name holds a space, checks the desktop entry
 # (valid, absolute, quoted), then starts the installed program the way the entry says and waits
-# for its window.
+# for its window: on a machine that has none of our faces it lays the strip out in the face the
+# folder carries, at its 16 px.
 set -euo pipefail
 build=$1
+no_faces=$2  # a fontconfig set-up without Monapo or Ume
 
 work=$(mktemp -d)
 app=
@@ -17,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix="$work/my tools/dayframes"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in dayframes dayframes.png dayframes.desktop; do
+for f in dayframes dayframes.png dayframes.desktop fonts/monapo.ttf fonts/monapo-licence.txt; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 [ -x "$prefix/dayframes" ] || fail "the program is not executable"
@@ -36,10 +38,15 @@ program=${program%\"}
 [ -x "$program" ] || fail "Exec does not name the installed program"
 log="$work/log"
 (cd "$(value Path)" && QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='dayframes.window=true' \
-  exec "$program" >"$log" 2>&1) &
+  FONTCONFIG_FILE="$no_faces" exec "$program" >"$log" 2>&1) &
 app=$!
 for _ in $(seq 100); do
-  grep -q 'shown: Form1' "$log" && { echo "PASS: installed entry starts the program"; exit 0; }
+  if grep -q 'shown: Form1' "$log"; then
+    grep -q 'label face: Monapo 16px' "$log" ||
+      fail "the strip is not in the folder's own face: $(grep 'label face' "$log")"
+    echo "PASS: installed entry starts the program, in the folder's own face"
+    exit 0
+  fi
   kill -0 "$app" 2>/dev/null || fail "the program ended: $(cat "$log")"
   sleep 0.1
 done

@@ -163,7 +163,7 @@ void tst_CommandLine::badInputWritesNothing() {
 // The same settings from the command line and from the window give the same tree, byte for byte.
 void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString cli = m_dir->filePath("cli/frames");  // made by the run
-    QCOMPARE(Run(Args("--date 2024-03-15 --start 8 --end 10 --interval 15 --size 320x240 "
+    QCOMPARE(Run(Args("--date 2024-03-16 --start 8 --end 10 --interval 15 --size 320x240 "
                       "--depth 24 --yes --output " + cli)),
              int(kExitDone));
     QCOMPARE(m_measured, m_dir->path());  // the disk of the folder it made
@@ -184,13 +184,14 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     window.show();
     window.findChild<QLabel*>("Label0")->setText("08");
     window.findChild<QLabel*>("Label1")->setText("10");
-    window.findChild<QDateEdit*>("DTP0")->setDate(QDate(2024, 3, 15));
+    window.findChild<QDateEdit*>("DTP0")->setDate(QDate(2024, 3, 16));
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     QTest::mouseClick(window.findChild<QPushButton*>("Btn1"), Qt::LeftButton);
     QCOMPARE(boxes.shown.size(), 2);
 
     const QStringList files = FilesUnder(cli);
     QCOMPARE(files.size(), 480);
+    QCOMPARE(files.first(), QStringLiteral("240316/24031608/240316080000.bmp"));
     QCOMPARE(FilesUnder(windowRoot), files);
     for (const QString& f : files) {
         if (ReadAll(cli + '/' + f) != ReadAll(windowRoot + '/' + f))

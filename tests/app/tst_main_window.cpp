@@ -1,16 +1,22 @@
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 #include "box_answerer.h"
 #include "failure.h"
@@ -35,6 +41,11 @@ private slots:
     void freshStart();
     void labelsFitTheirBoxes();
     void oneTabStopPerControl();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void pickerFromTheKeyboard();
+    void calendarReadsYearThenMonth();
+    void boxesHaveOnlyACloseButtonAndAreCentred();
     void boxesLookTheSameEverywhere();
     void steppers_data();
     void steppers();
@@ -135,20 +146,36 @@ void tst_MainWindow::freshStart() {
     QCOMPARE(Control<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 }
 
-// The window face as the program resolves it on this machine (the set-up installs the faces):
-// every caption of the strip is whole in its box.
+// Whatever face resolves on this machine (CTest runs this under a fontconfig that offers only
+// Noto Sans CJK JP, and one that offers only IPAGothic, as well as the default): every text a
+// label of the strip can show is whole in its box, in width and height. With the layout's own
+// face, the labels keep its 16 px.
 void tst_MainWindow::labelsFitTheirBoxes() {
+    QStringList problems;
+    const QFont font = Control<QLabel>("Label0")->font();
+    const QFontMetrics metrics(font);
     for (const char* name :
          {"Label0", "Label3", "Label4", "Label1", "Label5", "Label2", "Label6"}) {
         const QLabel* label = Control<QLabel>(name);
-        const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
-        QVERIFY2(advance <= label->width(),
-                 qPrintable(QStringLiteral("%1 \"%2\" needs %3 px of %4 in %5")
-                                .arg(name, label->text())
-                                .arg(advance)
+        QCOMPARE(label->font(), font);
+        QStringList texts{label->text()};
+        if (QByteArray(name) == "Label0") texts = {"00", "08", "11", "22"};
+        if (QByteArray(name) == "Label1") texts = {"01", "08", "11", "23"};
+        if (QByteArray(name) == "Label2") texts = {"1", "8", "11", "15"};
+        for (const QString& text : texts) {
+            if (metrics.horizontalAdvance(text) > label->width() ||
+                metrics.height() > label->height()) {
+                problems << QStringLiteral("%1 \"%2\" needs %3 x %4 px of %5 x %6")
+                                .arg(name, text)
+                                .arg(metrics.horizontalAdvance(text))
+                                .arg(metrics.height())
                                 .arg(label->width())
-                                .arg(QFontInfo(label->font()).family())));
+                                .arg(label->height());
+            }
+        }
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(QFontInfo(font).family() + ": " + problems.join("; ")));
+    if (QFontInfo(WindowFace(16)).family() == QLatin1String("Monapo")) QCOMPARE(font.pixelSize(), 16);
 }
 
 // Tab visits Btn1, the picker (once, not field by field), the checked radio of each group and
@@ -169,16 +196,6 @@ void tst_MainWindow::oneTabStopPerControl() {
     QTest::mouseClick(Control<QRadioButton>("RBtn01"), Qt::LeftButton);
     Control<QPushButton>("Btn1")->setFocus();
     QCOMPARE(cycle().mid(0, 4), (QStringList{"Btn1", "DTP0", "RBtn01", "RBtn10"}));
-
-    // Within the picker the arrows still work: Right moves to the next field, Up changes it.
-    auto* picker = Control<QDateEdit>("DTP0");
-    picker->setFocus();
-    picker->setDate(QDate(2024, 3, 15));
-    picker->setCurrentSectionIndex(0);
-    QTest::keyClick(picker, Qt::Key_Right);
-    QTest::keyClick(picker, Qt::Key_Up);
-    QVERIFY2(picker->date() != QDate(2024, 3, 15), qPrintable(picker->date().toString()));
-    QCOMPARE(QApplication::focusWidget(), picker);
 }
 
 // Every box in the window face, no icon on its buttons, and wide enough for its whole caption
@@ -198,6 +215,163 @@ void tst_MainWindow::boxesLookTheSameEverywhere() {
     Click("Btn1");
     QCOMPARE(boxes.shown.size(), 2);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+void tst_MainWindow::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("label");  // the label a stepper changes; "" for Execute
+    QTest::addColumn<QString>("caption");
+    for (const auto& [key, name] : {std::pair(int(Qt::Key_Return), "Enter"),
+                                    std::pair(int(Qt::Key_Enter), "keypad Enter")}) {
+        QTest::addRow("Execute, %s", name) << "Btn1" << key << "" << "";
+        QTest::addRow("BtnUD00, %s", name) << "BtnUD00" << key << "Label0" << "01";
+        QTest::addRow("BtnUD01, %s", name) << "BtnUD01" << key << "Label0" << "00";
+        QTest::addRow("BtnUD10, %s", name) << "BtnUD10" << key << "Label1" << "02";
+        QTest::addRow("BtnUD11, %s", name) << "BtnUD11" << key << "Label1" << "01";
+        QTest::addRow("BtnUD20, %s", name) << "BtnUD20" << key << "Label2" << "15";
+        QTest::addRow("BtnUD21, %s", name) << "BtnUD21" << key << "Label2" << "14";
+    }
+}
+
+// Enter presses the focused button as Space does; elsewhere it presses nothing (no default).
+void tst_MainWindow::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* target = Control<QPushButton>(qPrintable(button));
+    target->setFocus();
+    BoxAnswerer boxes({QMessageBox::No});
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    if (!label.isEmpty()) {
+        QTRY_COMPARE(Text(qPrintable(label)), caption);
+        return;
+    }
+    QTRY_COMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown[0].startsWith("0|本当にやる?|"), qPrintable(boxes.shown[0]));
+    // Enter on another control presses nothing.
+    auto* picker = Control<QDateEdit>("DTP0");
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key(key), modifiers);
+    QTest::qWait(200);
+    QCOMPARE(boxes.shown.size(), 1);
+}
+
+// Left and Right go from field to field, Up and Down change one, F4 and Alt+Down open the
+// calendar, Escape closes it, and Enter there takes the day.
+void tst_MainWindow::pickerFromTheKeyboard() {
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* picker = Control<QDateEdit>("DTP0");
+    picker->setFocus();
+    picker->setDate(QDate(2024, 3, 15));
+    picker->setCurrentSectionIndex(0);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QCOMPARE(picker->currentSectionIndex(), 1);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QCOMPARE(picker->currentSectionIndex(), 2);
+    QTest::keyClick(picker, Qt::Key_Right);  // stays at the last field
+    QCOMPARE(picker->currentSectionIndex(), 2);
+    QTest::keyClick(picker, Qt::Key_Left);
+    QCOMPARE(picker->currentSectionIndex(), 1);
+    QCOMPARE(picker->date(), QDate(2024, 3, 15));
+    QTest::keyClick(picker, Qt::Key_Up);
+    const QDate changed = picker->date();
+    QVERIFY2(changed != QDate(2024, 3, 15), qPrintable(changed.toString()));
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->date(), QDate(2024, 3, 15));
+
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_F4, Qt::NoModifier),
+                                         std::pair(Qt::Key_Down, Qt::AltModifier)}) {
+        QTest::keyClick(picker, key, modifiers);
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup && popup->findChild<QCalendarWidget*>());
+        QCOMPARE(picker->date(), QDate(2024, 3, 15));
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    QTest::keyClick(picker, Qt::Key_F4);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    auto* calendar = popup->findChild<QCalendarWidget*>();
+    QWidget* days = calendar->findChild<QTableView*>();
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(picker->date(), QDate(2024, 3, 16));
+}
+
+void tst_MainWindow::calendarReadsYearThenMonth() {
+    auto* picker = Control<QDateEdit>("DTP0");
+    picker->setDate(QDate(2024, 12, 5));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    calendar->setCurrentPage(2024, 12);
+    auto* year = calendar->findChild<QToolButton*>("qt_calendar_yearbutton");
+    auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    QVERIFY(year && month);
+    QCOMPARE(year->text() + month->text(), QStringLiteral("2024年12月"));
+    QLayout* row = calendar->findChild<QWidget*>("qt_calendar_navigationbar")->layout();
+    QVERIFY(row->indexOf(year) < row->indexOf(month));
+    calendar->setCurrentPage(2025, 1);
+    QCOMPARE(year->text() + month->text(), QStringLiteral("2025年1月"));
+}
+
+// No minimise or maximise button on any box: each is transient for the window and centred on
+// it, but the hour box, which is centred on the screen.
+void tst_MainWindow::boxesHaveOnlyACloseButtonAndAreCentred() {
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QStringList problems;
+    QStringList seen;
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok});
+    boxes.beforeAnswer = [&](QMessageBox* box) {
+        const QString title = box->windowTitle();
+        seen << title;
+        const Qt::WindowFlags flags = box->windowFlags();
+        if (flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            problems << title + ": minimise or maximise button";
+        if (!(flags & Qt::WindowCloseButtonHint)) problems << title + ": no close button";
+        if (box->windowHandle()->transientParent() != m_window->windowHandle())
+            problems << title + ": not transient for the window";
+        const QRect over = title == QCoreApplication::applicationName()
+                               ? box->screen()->availableGeometry()
+                               : m_window->frameGeometry();
+        if ((box->frameGeometry().center() - over.center()).manhattanLength() > 2) {
+            problems << QStringLiteral("%1: centre %2,%3, not %4,%5")
+                            .arg(title)
+                            .arg(box->frameGeometry().center().x())
+                            .arg(box->frameGeometry().center().y())
+                            .arg(over.center().x())
+                            .arg(over.center().y());
+        }
+        // Without an icon the text is as far from the left edge as from the right.
+        if (box->icon() == QMessageBox::NoIcon) {
+            const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+            const QRect text = label->fontMetrics()
+                                   .boundingRect(label->contentsRect(), int(label->alignment()),
+                                                 label->text())
+                                   .translated(label->pos());
+            const int left = text.left();
+            const int right = box->width() - 1 - text.right();
+            if (std::abs(left - right) > 2)
+                problems << QStringLiteral("%1: text %2 px from the left, %3 from the right")
+                                .arg(title)
+                                .arg(left)
+                                .arg(right);
+        }
+    };
+    Click("Btn1");  // the confirmation and the completion box
+    Click("BtnUD01");
+    Click("BtnUD11");
+    Click("BtnUD00");
+    Click("BtnUD00");  // start 02, end 01: the hour box
+    Click("Btn1");
+    QCOMPARE(seen, (QStringList{"本当にやる?", "どうでもいいけど",
+                                QCoreApplication::applicationName()}));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    QCOMPARE(m_window->windowIconText(), QCoreApplication::applicationName());
 }
 
 void tst_MainWindow::steppers_data() {

@@ -53,8 +53,6 @@ Box::Box(Icon icon, const QString& title, const QString& text, StandardButtons b
       m_owner(owner),
       m_onScreen(onScreen) {
     setTextFormat(Qt::PlainText);  // paths may hold '<'
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (!grid) return;
     if (icon == NoIcon) {

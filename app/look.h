@@ -18,11 +18,10 @@ inline constexpr int kWindowFontPixels = 12;
 QFont WindowFace(int pixels);
 
 // Every box of the program. Wide enough for the window manager to show its whole title; the
-// text, when no icon stands beside it, as far from the left edge as from the right; only a close
-// button asked for in the title bar, and a box minimised all the same (openbox keeps offering it
-// for dialogs) comes straight back with the main window; transient for `owner` (the main window)
-// and kept above it, with its frame centred on the owner's frame, or on the screen when
-// `onScreen`.
+// text, when no icon stands beside it, as far from the left edge as from the right; a dialog's
+// hints (a close button only), and a box minimised all the same (openbox offers it for every
+// dialog) comes straight back with the main window; transient for `owner` (the main window) and
+// kept above it, with its frame centred on the owner's frame, or on the screen when `onScreen`.
 class Box : public QMessageBox {
 public:
     Box(Icon icon, const QString& title, const QString& text, StandardButtons buttons,

@@ -11,6 +11,7 @@ packages=(
   fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
   fonts-ipafont-gothic           # a further Japanese fallback
   fonts-dejavu-core              # stands in for the Western caption face
+  fonts-noto-cjk                 # an ordinary desktop's Japanese face, for the label-fit tests
   python3-fonttools              # builds the blank test face
   desktop-file-utils             # desktop-file-validate, for the install test
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots

@@ -8,14 +8,15 @@
 #include "recording_view.h"
 #include "run.h"
 
-// Without a Qt GUI application there is nothing to render text with.
+// Without a Qt GUI application there is nothing to render text with: the run fails with the
+// canvas error, the screen is put back, and nothing is made on disk.
 class tst_NoCanvas : public QObject {
     Q_OBJECT
 private slots:
-    void runFailsClearly();
+    void failsBeforeMakingAnything();
 };
 
-void tst_NoCanvas::runFailsClearly() {
+void tst_NoCanvas::failsBeforeMakingAnything() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     RunSettings s;

@@ -57,7 +57,7 @@ class tst_Run : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void multiHourRunWritesTree();
+    void multiHourRunWritesTreeAndReports();
     void framesAreTheirStampsPaintedAfresh_data();
     void framesAreTheirStampsPaintedAfresh();
     void secondRunReplacesEveryFile();
@@ -83,7 +83,7 @@ void tst_Run::init() {
     QVERIFY(m_dir->isValid());
 }
 
-void tst_Run::multiHourRunWritesTree() {
+void tst_Run::multiHourRunWritesTreeAndReports() {
     const RunSettings s = EightToTen();
     RecordingView view;
     view.clock = {QTime(9, 5, 7), QTime(9, 7, 41)};

@@ -244,7 +244,8 @@ void tst_CommandLine::interruptLeavesOnlyWholeFrames() {
         while (!stop && QDir(hour).entryList(QDir::Files).size() < 20) usleep(200);
         if (!stop) kill(getpid(), SIGINT);
     });
-    const int status = Run(Args("--yes --interval 1"));  // 3600 frames
+    // 10,800 frames: the run is still going when the key is pressed, however slow the machine.
+    const int status = Run(Args("--yes --interval 1 --end 3"));
     stop = true;
     presser.join();
 
@@ -252,7 +253,7 @@ void tst_CommandLine::interruptLeavesOnlyWholeFrames() {
     QCOMPARE(m_out->Text(), QString());
     QVERIFY(m_err->Text().endsWith("dayframes: interrupted; the frames written so far stay\n"));
     const QStringList files = FilesUnder(Root());
-    QVERIFY2(files.size() >= 20 && files.size() < 3600, qPrintable(QString::number(files.size())));
+    QVERIFY2(files.size() >= 20 && files.size() < 10800, qPrintable(QString::number(files.size())));
     for (const QString& f : files) QCOMPARE(QFileInfo(Root() + '/' + f).size(), kFrameBytes);
 }
 

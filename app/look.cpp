@@ -83,12 +83,12 @@ QRect Box::Area() const {
 
 void Box::showEvent(QShowEvent* event) {
     QMessageBox::showEvent(event);  // sizes the box, then places it by Qt's own guess
-    QWindow* owner = m_owner ? m_owner->window()->windowHandle() : nullptr;
-    if (owner && windowHandle()) windowHandle()->setTransientParent(owner);
-
     QWindow* self = windowHandle();
+    QWindow* owner = m_owner ? m_owner->window()->windowHandle() : nullptr;
+    if (!self) return;
+    if (owner) self->setTransientParent(owner);
     const QRect area = Area();
-    if (!area.isValid() || !self) return;
+    if (!area.isValid()) return;
     // A frame not known yet (the window manager adds it once the box is mapped) is guessed from
     // the owner's, less the resize handle a fixed-size box does not get; the box's client area
     // then goes where that frame would put it.

@@ -55,19 +55,20 @@ FrameFiles::FrameFiles(FileCalls calls) : m_calls(std::move(calls)) {
 
 void FrameFiles::Write(const std::string& path, const BmpHeader& header,
                        const FrameRaster& raster, int folderError) {
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
+    int fd = Create(path);
+    int error = fd < 0 ? errno : 0;
+    for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
         fd = Create(path);
-        if (fd >= 0) break;
-        int error = errno;
-        if (attempt + 1 < kMaxAttempts && MayFreeUp(error)) continue;
+        error = fd < 0 ? errno : 0;
+    }
+    if (fd < 0) {
         // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
         // something else stands there, which the create's own error names.)
         if ((error == ENOENT || error == ENOTDIR) && folderError != 0 && folderError != EEXIST)
             error = folderError;
         throw CreateFailure(path, error);
     }
-    int error = WriteFrameBytes(fd, header, raster, m_calls.writev);
+    error = WriteFrameBytes(fd, header, raster, m_calls.writev);
     for (int attempt = 1; error != 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
         // The file is ours: the frame is written again over what was stored of it.
         error = lseek(fd, 0, SEEK_SET) == 0 ? WriteFrameBytes(fd, header, raster, m_calls.writev)

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ private slots:
     void linkPlantedAfterTheDelete();
     void fullDiskWaitsForTheOldFiles_data();
     void fullDiskWaitsForTheOldFiles();
+    void noDescriptorLeftWaitsForTheOldFiles_data();
+    void noDescriptorLeftWaitsForTheOldFiles();
 
 private:
     QString PathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -248,6 +251,49 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
                                        reinterpret_cast<const char*>(raster.Pixels()),
                                        qsizetype(raster.ImageSize())));
     }
+}
+
+void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles_data() {
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<QString>("failure");  // "" when the frame is written
+    QTest::newRow("old file held") << true << "";
+    QTest::newRow("fresh path") << false << "Too many open files";
+}
+
+// The create after the old file was handed to the pool finds no descriptor left (the rest of the
+// program holds them): it waits for the pool to close the old file's hold and tries again. With
+// nothing held, the create error is reported at once.
+void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
+    QFETCH(bool, oldFile);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("frame.bmp");
+    if (oldFile) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
+    FileCalls calls = SystemFileCalls();
+    bool refused = false;
+    calls.open = [&](const char* at, int flags, mode_t mode) {
+        const bool afterTheDelete = !oldFile || !QFileInfo::exists(QString::fromLocal8Bit(at));
+        if ((flags & O_CREAT) && afterTheDelete && !refused) {
+            refused = true;
+            errno = EMFILE;
+            return -1;
+        }
+        return ::open(at, flags, mode);
+    };
+    const FrameRaster raster(320, 240, 24);
+    QString text;
+    try {
+        FrameFiles(calls).Write(path.toStdString(), MakeBmpHeader(raster), raster, 0);
+    } catch (const Failure& f) {
+        text = f.Text();
+    }
+    QVERIFY(refused);
+    QCOMPARE(text, failure.isEmpty() ? QString() : CreateError(path, EMFILE));
+    if (failure.isEmpty()) QCOMPARE(QFileInfo(path).size(), qint64(54 + raster.ImageSize()));
 }
 
 QTEST_GUILESS_MAIN(tst_FrameFiles)

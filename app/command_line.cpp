@@ -97,9 +97,12 @@ void CheckOutput(const QString& output) {
         throw UsageError(QStringLiteral("--output: '%1' is not a folder").arg(output));
     if (info.isDir()) return;
     const std::string above = ExistingAbove(output);
-    if (!IsFolder(above) || access(above.c_str(), W_OK | X_OK) != 0) {
+    const int error = !IsFolder(above)                          ? ENOTDIR
+                      : access(above.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                  : 0;
+    if (error != 0) {
         throw UsageError(QStringLiteral("--output: '%1' cannot be created (%2)")
-                             .arg(output, SystemErrorText(IsFolder(above) ? errno : ENOTDIR)));
+                             .arg(output, SystemErrorText(error)));
     }
 }
 

@@ -49,7 +49,11 @@ QMap<QString, size_t> TreeDigest(const QString& root) {
     return digest;
 }
 
-int OpenDescriptorCount() { return QDir("/proc/self/fd").entryList(QDir::System).size() - 1; }
+// Every open descriptor, whatever it names (a file, a pipe, a device), less the listing's own.
+int OpenDescriptorCount() {
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    return QDir("/proc/self/fd").entryList(all).size() - 1;
+}
 
 }  // namespace
 

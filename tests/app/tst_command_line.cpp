@@ -145,9 +145,7 @@ void tst_CommandLine::badInputWritesNothing() {
     QFETCH(QString, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
-    QFile file(m_dir->filePath("file"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(WriteAll(m_dir->filePath("file"), QByteArray()));
     if (QTest::currentDataTag() == QLatin1String("not enough room")) m_freeKB = 1000000;
     const QStringList args = Args(QString(arguments).replace(u'@', m_dir->path()));
 

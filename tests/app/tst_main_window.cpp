@@ -515,9 +515,7 @@ void tst_MainWindow::hourBoxOnBadHours() {
 // the path, and the window is usable again.
 void tst_MainWindow::failingRunIsReported() {
     const QString code = DateCode(QDate::currentDate());
-    QFile blocker(m_root->filePath(code));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(WriteAll(m_root->filePath(code), QByteArray()));
 
     BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
     Click("Btn1");

@@ -135,11 +135,7 @@ void tst_BmpFile::rasterTooLargeFails() {
 
 void tst_BmpFile::overwritesLongerFile() {
     const QString path = PathOf("longer.bmp");
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(1 << 20, 'x'));
-    }
+    QVERIFY(WriteAll(path, QByteArray(1 << 20, 'x')));
     const FrameRaster raster(320, 240, 24);
     WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
     QCOMPARE(QFileInfo(path).size(), qint64(54 + 320 * 240 * 3));

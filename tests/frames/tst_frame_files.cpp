@@ -17,6 +17,17 @@ QString CreateError(const QString& path, int error) {
     return QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(error));
 }
 
+// The failure text of one frame's write; empty when it is written.
+QString FailureOfWrite(FrameFiles&& files, const QString& path, const FrameRaster& raster,
+                       int folderError = 0) {
+    try {
+        files.Write(path.toStdString(), MakeBmpHeader(raster), raster, folderError);
+    } catch (const Failure& f) {
+        return f.Text();
+    }
+    return QString();
+}
+
 }  // namespace
 
 class tst_FrameFiles : public QObject {
@@ -69,33 +80,28 @@ void tst_FrameFiles::replacesWhatStandsThere() {
         QVERIFY(dir.isValid());
         const QString other = dir.filePath("other");
         QString path = dir.filePath("frame.bmp");
-        const auto writeOld = [&](const QString& at) {
-            QFile f(at);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(old);
-        };
-        if (standing == "file") writeOld(path);
-        if (standing == "symlink" || standing == "hardlink") writeOld(other);
+        if (standing == "file") QVERIFY(WriteAll(path, old));
+        if (standing == "symlink" || standing == "hardlink") QVERIFY(WriteAll(other, old));
         if (standing == "symlink") QVERIFY(QFile::link(other, path));
         if (standing == "dangling") QCOMPARE(symlink("nowhere", qPrintable(path)), 0);
         if (standing == "fifo") QCOMPARE(mkfifo(qPrintable(path), 0666), 0);
         if (standing == "hardlink") QCOMPARE(link(qPrintable(other), qPrintable(path)), 0);
         if (standing == "folder") QVERIFY(QDir(dir.path()).mkdir("frame.bmp"));
         if (standing == "file-as-folder") {
-            writeOld(other);
+            QVERIFY(WriteAll(other, old));
             path = other + "/frame.bmp";
         }
 
         QString failure;
-        try {
-            if (plainOrder) {
-                (void)unlink(qPrintable(path));
+        if (plainOrder) {
+            (void)unlink(qPrintable(path));
+            try {
                 WriteFrameFile(raster, header, path.toStdString());
-            } else {
-                FrameFiles().Write(path.toStdString(), header, raster, 0);
+            } catch (const Failure& f) {
+                failure = f.Text();
             }
-        } catch (const Failure& f) {
-            failure = f.Text();
+        } else {
+            failure = FailureOfWrite(FrameFiles(), path, raster);
         }
         QCOMPARE(failure, error == 0 ? QString() : CreateError(path, error));
 
@@ -134,17 +140,10 @@ void tst_FrameFiles::folderErrorIsTheReason() {
     QFETCH(QString, frame);
     QFETCH(int, folderError);
     QFETCH(int, reason);
-    QFile blocker(PathOf("blocker"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(WriteAll(PathOf("blocker"), QByteArray()));
     const QString path = m_dir.filePath(frame);
-    const FrameRaster raster(320, 240, 24);
-    try {
-        FrameFiles().Write(path.toStdString(), MakeBmpHeader(raster), raster, folderError);
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.Text(), CreateError(path, reason));
-    }
+    QCOMPARE(FailureOfWrite(FrameFiles(), path, FrameRaster(320, 240, 24), folderError),
+             CreateError(path, reason));
 }
 
 void tst_FrameFiles::linkPlantedAfterTheDelete_data() {
@@ -165,13 +164,8 @@ void tst_FrameFiles::linkPlantedAfterTheDelete() {
     const QString target = dir.filePath("victim");
     const QString path = dir.filePath("frame.bmp");
     const QByteArray victim("not a frame");
-    {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(victim);
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(WriteAll(target, victim));
+    QVERIFY(WriteAll(path, QByteArray()));
     FileCalls calls = SystemFileCalls();
     int planted = 0;
     calls.unlink = [&](const char* at) {
@@ -180,14 +174,8 @@ void tst_FrameFiles::linkPlantedAfterTheDelete() {
         return result;
     };
 
-    const FrameRaster raster(320, 240, 24);
-    QString failure;
-    try {
-        FrameFiles(calls).Write(path.toStdString(), MakeBmpHeader(raster), raster, 0);
-    } catch (const Failure& f) {
-        failure = f.Text();
-    }
-    QCOMPARE(failure, error == 0 ? QString() : CreateError(path, error));
+    QCOMPARE(FailureOfWrite(FrameFiles(calls), path, FrameRaster(320, 240, 24)),
+             error == 0 ? QString() : CreateError(path, error));
     QCOMPARE(ReadAll(target), victim);
     if (error == 0) {
         QVERIFY(!QFileInfo(path).isSymLink());
@@ -215,11 +203,7 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("frame.bmp");
-    if (oldFile) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(300000, 'o'));
-    }
+    if (oldFile) QVERIFY(WriteAll(path, QByteArray(300000, 'o')));
     FileCalls calls = SystemFileCalls();
     int full = 0;
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
@@ -236,13 +220,7 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
     FrameRaster raster(320, 240, 24);
     raster.Pixels()[1000] = 7;  // a frame that no stray byte could pass for
     const BmpHeader header = MakeBmpHeader(raster);
-    QString text;
-    try {
-        FrameFiles(calls).Write(path.toStdString(), header, raster, 0);
-    } catch (const Failure& f) {
-        text = f.Text();
-    }
-    QCOMPARE(text, failure);
+    QCOMPARE(FailureOfWrite(FrameFiles(calls), path, raster), failure);
     if (failure.isEmpty()) {
         const QByteArray written = ReadAll(path);
         QCOMPARE(written.size(), qsizetype(54 + raster.ImageSize()));
@@ -269,10 +247,7 @@ void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("frame.bmp");
-    if (oldFile) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-    }
+    if (oldFile) QVERIFY(WriteAll(path, QByteArray()));
     FileCalls calls = SystemFileCalls();
     bool refused = false;
     calls.open = [&](const char* at, int flags, mode_t mode) {
@@ -285,12 +260,7 @@ void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
         return ::open(at, flags, mode);
     };
     const FrameRaster raster(320, 240, 24);
-    QString text;
-    try {
-        FrameFiles(calls).Write(path.toStdString(), MakeBmpHeader(raster), raster, 0);
-    } catch (const Failure& f) {
-        text = f.Text();
-    }
+    const QString text = FailureOfWrite(FrameFiles(calls), path, raster);
     QVERIFY(refused);
     QCOMPARE(text, failure.isEmpty() ? QString() : CreateError(path, EMFILE));
     if (failure.isEmpty()) QCOMPARE(QFileInfo(path).size(), qint64(54 + raster.ImageSize()));

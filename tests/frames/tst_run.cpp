@@ -235,9 +235,7 @@ void tst_Run::failureEndsRunAndRestoresView() {
     QFETCH(int, written);
     QFETCH(QString, failingFrame);
     QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(blocked).path()));
-    QFile plain(m_dir->filePath(blocked));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
+    QVERIFY(WriteAll(m_dir->filePath(blocked), QByteArray()));
 
     RecordingView view;
     const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);

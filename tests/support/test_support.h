@@ -25,6 +25,12 @@ inline QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Writes bytes as the whole of a file; false when that fails.
+inline bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Every file below root, as sorted paths relative to it.
 inline QStringList FilesUnder(const QString& root) {
     QStringList files;

@@ -2,36 +2,40 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QStringList>
-#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "free_space.h"
+#include "run.h"
 #include "terminal_ui.h"
 
 // A second way in, for scripts: the window's run from options, through the same estimate and run
-// code, with the boxes' texts on the terminal. Never opens a window.
+// code, with the boxes' texts on the terminal. Never opens a window. Grows beyond the window: a
+// run of several days, and a live camera that writes each frame at its own time.
 
+// What each means is said once, in --help (and the README).
 enum ExitStatus : int {
-    kExitDone = 0,      // frames written, or the estimate shown
-    kExitFailed = 1,    // the run failed; what was written stays
-    kExitUsage = 2,     // bad option or value; nothing written
-    kExitRefused = 3,   // hours, free space, or the confirmation declined or not possible
-    kExitInterrupted = 130,  // Ctrl+C; the frames written so far stay, every one whole
+    kExitDone = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitRefused = 3,
+    kExitSignalBase = 128,  // + the signal that stopped the run
 };
 
 struct CommandLineContext {
     TerminalStreams streams;
     std::function<std::string()> programFolder;  // the default output root, ending in '/'
-    // FreeSpaceKB() of the output root, or of the run's date folder when it is there.
-    std::function<std::int32_t(const std::string& outputRoot, const std::string& dateFolder)>
-        freeSpaceKB;
+    FreeSpaceQuery freeSpaceKB;
     QLocale locale;  // texts and the caption face, as the window takes them
     std::function<QDate()> today;
+    LiveClock clock;  // the real-time clock a live run records by
+    FileCalls fileCalls = SystemFileCalls();
 };
 
-// The real streams, this program's folder and disk, the system's locale and clock.
+// The real streams, this program's folder and disk, the system's locale and clocks.
 CommandLineContext SystemCommandLineContext();
 
-// `arguments` as argv, the program's name first. Returns an ExitStatus.
-int RunCommandLine(const QStringList& arguments, const CommandLineContext& context);
+// `arguments` as argv, bytes as given, the program's name first. Returns an ExitStatus. SIGINT,
+// SIGTERM and SIGHUP end a run after the frame being written while it lasts.
+int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineContext& context);

@@ -42,9 +42,8 @@ int CommandLineMain(int argc, char** argv) {
     QGuiApplication::setApplicationName(StartupTitle([] { return ExecutablePath(); }, argv[0]));
     QGuiApplication::setApplicationVersion(QStringLiteral(DAYFRAMES_VERSION));
     LoadProgramFaces();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return RunCommandLine(arguments, SystemCommandLineContext());
+    // Bytes as given: a folder's name reaches the file system unchanged, whatever the locale.
+    return RunCommandLine(std::vector<std::string>(argv, argv + argc), SystemCommandLineContext());
 }
 
 }  // namespace
@@ -69,12 +68,9 @@ int main(int argc, char** argv) {
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ppi =
-        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
-    TForm1 form({ExecutableFolder,
-                 [](const std::string& root, const std::string& dateFolder) {
-                     return FreeSpaceKB(root, dateFolder);
-                 },
-                 QLocale::system(), CaptionFont(ppi, QLocale::system())});
+        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : kLayoutPpi;
+    TForm1 form({ExecutableFolder, SystemFreeSpaceKB, QLocale::system(),
+                 CaptionFont(ppi, QLocale::system())});
     form.show();
     return Application::exec();
 }

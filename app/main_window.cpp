@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -37,9 +39,10 @@ constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar inclu
 constexpr int kFrameWaitMs = 2000;      // how long a window manager may take to add its frame
 constexpr int kLabelFontPixels = 16;
 
-// The steppers' bounds, by the value's number: start hour, end hour, interval.
-constexpr std::uint8_t kLowerBound[3] = {0, 1, 1};
-constexpr std::uint8_t kUpperBound[3] = {22, 23, 15};
+// A stepped value's caption: the hours with two digits, the interval plain.
+QString ValueText(int n, int value) {
+    return kSettingRanges[n].twoDigits ? TwoDigitText(value) : QString::number(value);
+}
 
 // A push button that Enter presses as well as Space, as a focused button is pressed on the
 // platform the window was laid out for. Only the focused one: the window has no default button.
@@ -149,8 +152,8 @@ QStringList TextsOf(const QLabel* label) {
     if (name.size() != 6 || name.back() > u'2') return {label->text()};
     const int n = name.back().digitValue();
     QStringList texts;
-    for (int v = kLowerBound[n]; v <= kUpperBound[n]; ++v)
-        texts << (n == 2 ? QString::number(v) : TwoDigitText(v));
+    for (int v = kSettingRanges[n].lower; v <= kSettingRanges[n].upper; ++v)
+        texts << ValueText(n, v);
     return texts;
 }
 
@@ -170,6 +173,53 @@ int FittingLabelPixels(const QList<QLabel*>& labels) {
         if (fits) break;
     }
     return pixels;
+}
+
+QPushButton* MakeButton(const char* caption, QWidget* parent, std::function<void()> onClick) {
+    auto* button = new PushButton(QString::fromUtf8(caption), parent);
+    if (onClick) {
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [onClick = std::move(onClick)] { DispatchHandler(onClick); });
+    }
+    return button;
+}
+
+QProgressBar* MakeProgressBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    bar->setFocusPolicy(Qt::NoFocus);
+    // Segmented, not smooth.
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
+                       "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
+    bar->hide();
+    return bar;
+}
+
+QGroupBox* MakeGroup(QWidget* parent) {
+    auto* group = new QGroupBox(parent);
+    group->setFocusPolicy(Qt::NoFocus);
+    return group;
+}
+
+QLabel* MakeLabel(const char* caption, bool rightAligned, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setAutoFillBackground(true);  // opaque white box
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignTop | (rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    label->setWordWrap(false);
+    return label;
+}
+
+QString PickerFormat(const QLocale& locale);
+
+QDateEdit* MakeDatePicker(const QLocale& locale, QWidget* parent) {
+    auto* date = new DatePicker(locale, parent);
+    date->setDisplayFormat(PickerFormat(locale));
+    date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    return date;
 }
 
 // A date format the picker can edit in any century: a two-digit year becomes four digits.
@@ -209,7 +259,8 @@ void TForm1::BuildControls() {
     setWidgetResizable(true);  // grows with the window; the controls never move
     viewport()->setBackgroundRole(QPalette::Window);
 
-    enum class Kind { Button, Stepper, Progress, Group, Radio, Label, RightLabel, Date };
+    // Value: a label whose caption is its value's, from the ranges table ("Label" + number).
+    enum class Kind { Button, Stepper, Progress, Group, Radio, Label, RightLabel, Value, RightValue, Date };
     constexpr int kNoTabStop = -1;
     struct Row {
         const char* name;
@@ -229,17 +280,17 @@ void TForm1::BuildControls() {
         {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&TForm1::GB1>},
         {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0, &Member<&TForm1::RBtn10>},
         {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1, &Member<&TForm1::RBtn11>},
-        {"Label0", Kind::Label, nullptr, 32, 160, 16, 16, "00", kNoTabStop,
+        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop,
          &Member<&TForm1::Label0>},
         {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label3>},
         {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～", kNoTabStop,
          &Member<&TForm1::Label4>},
-        {"Label1", Kind::Label, nullptr, 83, 160, 16, 16, "01", kNoTabStop,
+        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop,
          &Member<&TForm1::Label1>},
         {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label5>},
-        {"Label2", Kind::RightLabel, nullptr, 129, 160, 16, 16, "15", kNoTabStop,
+        {"Label2", Kind::RightValue, nullptr, 129, 160, 16, 16, "", kNoTabStop,
          &Member<&TForm1::Label2>},
         {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと", kNoTabStop,
          &Member<&TForm1::Label6>},
@@ -259,65 +310,43 @@ void TForm1::BuildControls() {
     for (const Row& row : kControls) {
         QWidget* parent =
             row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
-        const QString caption = QString::fromUtf8(row.caption);
         QWidget* w = nullptr;
         switch (row.kind) {
             case Kind::Button:
+                w = MakeButton(row.caption, parent, [this] { Btn1Click(); });
+                break;
             case Kind::Stepper: {
-                auto* button = new PushButton(caption, parent);
-                if (row.kind == Kind::Button) {
-                    connect(button, &QPushButton::clicked, this,
-                            [this] { DispatchHandler([this] { Btn1Click(); }); });
-                } else {
-                    connect(button, &QPushButton::clicked, this, [this, button] {
-                        DispatchHandler([this, button] { BtnUpDnClick(button); });
-                    });
-                }
+                auto* button = MakeButton(row.caption, parent, nullptr);
+                connect(button, &QPushButton::clicked, this, [this, button] {
+                    DispatchHandler([this, button] { BtnUpDnClick(button); });
+                });
                 w = button;
                 break;
             }
-            case Kind::Progress: {
-                auto* bar = new QProgressBar(parent);
-                bar->setTextVisible(false);
-                bar->setFocusPolicy(Qt::NoFocus);
-                // Segmented, not smooth.
-                bar->setStyleSheet(QStringLiteral(
-                    "QProgressBar { border: 1px solid gray; background: white; }"
-                    "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
-                bar->hide();
-                w = bar;
+            case Kind::Progress:
+                w = MakeProgressBar(parent);
                 break;
-            }
-            case Kind::Group: {
-                auto* group = new QGroupBox(parent);
-                group->setFocusPolicy(Qt::NoFocus);
+            case Kind::Group:
+                w = MakeGroup(parent);
                 groupTabOrder[row.name] = row.tabOrder;
-                w = group;
                 break;
-            }
             case Kind::Radio:
-                w = new QRadioButton(caption, parent);
+                w = new QRadioButton(QString::fromUtf8(row.caption), parent);
                 break;
             case Kind::Label:
-            case Kind::RightLabel: {
-                auto* label = new QLabel(caption, parent);
-                label->setAutoFillBackground(true);  // opaque white box
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::Window, Qt::white);
-                label->setPalette(palette);
-                label->setAlignment(
-                    Qt::AlignTop | (row.kind == Kind::RightLabel ? Qt::AlignRight : Qt::AlignLeft));
-                label->setWordWrap(false);
-                w = label;
+            case Kind::RightLabel:
+                w = MakeLabel(row.caption, row.kind == Kind::RightLabel, parent);
+                break;
+            case Kind::Value:
+            case Kind::RightValue: {
+                const int n = row.name[std::strlen(row.name) - 1] - '0';
+                w = MakeLabel(ValueText(n, kSettingRanges[n].initial).toUtf8().constData(),
+                              row.kind == Kind::RightValue, parent);
                 break;
             }
-            case Kind::Date: {
-                auto* date = new DatePicker(m_options.locale, parent);
-                date->setDisplayFormat(PickerFormat(m_options.locale));
-                date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
-                w = date;
+            case Kind::Date:
+                w = MakeDatePicker(m_options.locale, parent);
                 break;
-            }
         }
         w->setObjectName(QString::fromLatin1(row.name));
         w->setGeometry(row.left, row.top, row.width, row.height);
@@ -387,11 +416,11 @@ void TForm1::BtnUpDnClick(QObject* sender) {
 
     auto v = static_cast<std::uint8_t>(findChild<QLabel*>(labelName)->text().toUInt());
     if (d == 0) {
-        if (v < kUpperBound[n]) ++v;
+        if (v < kSettingRanges[n].upper) ++v;
     } else {
-        if (v > kLowerBound[n]) --v;
+        if (v > kSettingRanges[n].lower) --v;
     }
-    findChild<QLabel*>(labelName)->setText(n == 2 ? QString::number(v) : TwoDigitText(v));
+    findChild<QLabel*>(labelName)->setText(ValueText(n, v));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "free_space.h"
 #include "qt_ui.h"
 
 class QDateEdit;
@@ -21,9 +22,7 @@ class QRadioButton;
 // What the window takes from outside; tests pass their own.
 struct WindowOptions {
     std::function<std::string()> outputRoot;  // the executable's folder
-    // FreeSpaceKB() of the output root, or of the run's date folder when it is there.
-    std::function<std::int32_t(const std::string& outputRoot, const std::string& dateFolder)>
-        freeSpaceKB;
+    FreeSpaceQuery freeSpaceKB;
     QLocale locale;  // the system's
     QFont captionFont;
 };

@@ -1,20 +1,26 @@
 #include "terminal_ui.h"
 
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTime>
-#include <cstring>
+#include <cerrno>
+#include <map>
 
 namespace {
 
-constexpr qint64 kDrawMs = 100;  // the progress line at most ten times a second
+constexpr std::int64_t kDrawMs = 100;     // the progress line at most ten times a second
+constexpr std::int64_t kRateMs = 5000;    // the rate, and so the time left, of the last 5 s
+constexpr int kFallbackColumns = 80;
 
-void Print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+std::map<FILE*, int>& OutputErrors() {
+    static std::map<FILE*, int> errors;
+    return errors;
 }
 
-QString Duration(qint64 seconds) {
+QString Duration(std::int64_t seconds) {
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -23,20 +29,51 @@ QString Duration(qint64 seconds) {
 
 }  // namespace
 
+TerminalStreams SystemTerminalStreams() {
+    TerminalStreams streams;
+    streams.inIsTerminal = isatty(STDIN_FILENO) == 1;
+    streams.errIsTerminal = isatty(STDERR_FILENO) == 1;
+    streams.columns = [] {
+        winsize size{};
+        return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? int(size.ws_col)
+                                                                               : kFallbackColumns;
+    };
+    streams.steadyMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    };
+    return streams;
+}
+
+void Print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    const std::size_t n = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    if ((n != std::size_t(bytes.size()) || std::fflush(stream) != 0) &&
+        OutputErrors().count(stream) == 0) {
+        OutputErrors()[stream] = errno != 0 ? errno : EIO;
+    }
+}
+
+int OutputError(FILE* stream) {
+    if (std::fflush(stream) != 0 && OutputErrors().count(stream) == 0)
+        OutputErrors()[stream] = errno != 0 ? errno : EIO;
+    const auto found = OutputErrors().find(stream);
+    if (found != OutputErrors().end()) return found->second;
+    return std::ferror(stream) ? EIO : 0;
+}
+
 void PrintMessage(FILE* stream, const QString& text) {
     Print(stream, QCoreApplication::applicationName() + QStringLiteral(": ") + text + u'\n');
 }
 
-TerminalRunView::TerminalRunView(const TerminalStreams& streams,
-                                 const volatile std::sig_atomic_t& interrupted)
-    : m_streams(streams), m_interrupted(interrupted) {}
+TerminalRunView::TerminalRunView(const TerminalStreams& streams) : m_streams(streams) {}
 
 QTime TerminalRunView::CurrentTime() { return QTime::currentTime(); }
 
 void TerminalRunView::ShowProgress() {
-    m_sinceStart.start();
-    m_sinceDrawn.start();
-    if (m_streams.errIsTerminal) DrawProgress();
+    m_recent.clear();
+    if (m_streams.errIsTerminal) Draw();
 }
 
 void TerminalRunView::HideProgress() {
@@ -46,24 +83,55 @@ void TerminalRunView::HideProgress() {
 
 void TerminalRunView::StepProgress() {
     ++m_written;
-    if (m_interrupted) throw Interrupted();
-    if (m_streams.errIsTerminal && m_sinceDrawn.hasExpired(kDrawMs)) DrawProgress();
+    if (m_streams.errIsTerminal && m_streams.steadyMs() - m_lastDrawnMs >= kDrawMs) Draw();
 }
 
-void TerminalRunView::DrawProgress() {
-    const double seconds = static_cast<double>(m_sinceStart.elapsed()) / 1000.0;
-    const double rate = seconds > 0 ? m_written / seconds : 0;
-    const int percent = m_total > 0 ? static_cast<int>(100LL * m_written / m_total) : 0;
-    QString line = QStringLiteral("\r%1/%2 frames  %3%  %4 frames/s")
-                       .arg(m_written)
-                       .arg(m_total)
-                       .arg(percent)
-                       .arg(static_cast<qint64>(rate));
-    if (rate > 0)
-        line += QStringLiteral("  %1 left").arg(Duration(static_cast<qint64>((m_total - m_written) / rate)));
-    Print(m_streams.err, line + QStringLiteral("\x1b[K"));
+void TerminalRunView::WaitingFor(const QDateTime& next, std::int32_t skipped) {
+    m_live = true;
+    m_next = next;
+    m_skipped = skipped;
+    if (m_streams.errIsTerminal) Draw();
+}
+
+QString TerminalRunView::ProgressLine(int columns) const {
+    QStringList fields;
+    if (m_live) {
+        fields << QStringLiteral("%1 written").arg(m_written)
+               << QStringLiteral("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
+               << QStringLiteral("%1 skipped").arg(m_skipped);
+    } else {
+        const int percent = m_total > 0 ? int(100LL * m_written / m_total) : 0;
+        fields << QStringLiteral("%1/%2").arg(m_written).arg(m_total)
+               << QStringLiteral("%1%").arg(percent);
+        if (m_recent.size() >= 2) {
+            const auto& [fromMs, fromFrames] = m_recent.front();
+            const auto& [toMs, toFrames] = m_recent.back();
+            if (toMs > fromMs && toFrames > fromFrames) {
+                const double rate = (toFrames - fromFrames) * 1000.0 / double(toMs - fromMs);
+                fields << QStringLiteral("%1 frames/s").arg(std::int64_t(rate))
+                       << QStringLiteral("%1 left").arg(
+                              Duration(std::int64_t((m_total - m_written) / rate + 0.5)));
+            }
+        }
+    }
+    // The fields that fit, from the first; never wider than the terminal, so it never wraps.
+    const int room = std::max(columns - 1, 0);
+    QString line;
+    for (const QString& field : fields) {
+        const QString longer = line.isEmpty() ? field : line + QStringLiteral("  ") + field;
+        if (longer.size() > room) break;
+        line = longer;
+    }
+    return line.isEmpty() ? fields.first().left(room) : line;
+}
+
+void TerminalRunView::Draw() {
+    const std::int64_t now = m_streams.steadyMs();
+    m_recent.emplace_back(now, m_written);
+    while (m_recent.size() > 2 && now - m_recent.front().first > kRateMs) m_recent.pop_front();
+    Print(m_streams.err, u'\r' + ProgressLine(m_streams.columns()) + QStringLiteral("\x1b[K"));
     m_drawn = true;
-    m_sinceDrawn.start();
+    m_lastDrawnMs = now;
 }
 
 void TerminalRunView::ShowMessage(const QString&, const QString& text) {
@@ -90,8 +158,12 @@ bool TerminalBoxes::AskConfirmation(const QString& caption, const QString& summa
         m_estimateShown = true;
         return false;
     }
+    // Already answered: what is about to be written, not a question nobody is asked.
+    if (m_answer == Answer::Yes) {
+        Print(m_streams.err, summary + u'\n');
+        return true;
+    }
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
-    if (m_answer == Answer::Yes) return true;
     if (!m_streams.inIsTerminal) {
         PrintMessage(m_streams.err,
                      QStringLiteral("standard input is not a terminal, so nobody can answer; "

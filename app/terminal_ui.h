@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <utility>
 
 #include "confirm.h"
-#include "failure.h"
 #include "run.h"
 
 // The command line's side of the run and estimate interfaces: the boxes' texts on standard
-// error, a y/N question on the terminal, a progress line, the completion text on standard output.
-
-// Ends a run at the frame after the one being written when Ctrl+C was pressed.
-class Interrupted : public Failure {
-public:
-    Interrupted() : Failure(QStringLiteral("interrupted")) {}
-};
+// error, a [Y/n] question on the terminal, a progress line, the completion text on standard
+// output.
 
 struct TerminalStreams {
     FILE* in = stdin;
@@ -24,12 +20,16 @@ struct TerminalStreams {
     FILE* err = stderr;
     bool inIsTerminal = false;
     bool errIsTerminal = false;
+    std::function<int()> columns;          // the terminal's width, asked as the line is drawn
+    std::function<std::int64_t()> steadyMs;  // a clock for rates, never stepped
 };
+
+// The real terminal: its width from standard error, the monotonic clock.
+TerminalStreams SystemTerminalStreams();
 
 class TerminalRunView : public RunView {
 public:
-    // `interrupted` is set by the SIGINT handler while the run lasts.
-    TerminalRunView(const TerminalStreams& streams, const volatile std::sig_atomic_t& interrupted);
+    explicit TerminalRunView(const TerminalStreams& streams);
 
     QTime CurrentTime() override;
     void SetBusyCursor() override {}
@@ -39,18 +39,24 @@ public:
     void SetProgressPosition(int value) override { m_written = value; }
     void ShowProgress() override;
     void HideProgress() override;
-    void StepProgress() override;  // throws Interrupted
+    void StepProgress() override;
     void ShowMessage(const QString& caption, const QString& text) override;
+    void WaitingFor(const QDateTime& next, std::int32_t skipped) override;
+
+    // The line as it would be drawn now, at most `columns` - 1 wide.
+    QString ProgressLine(int columns) const;
 
 private:
-    void DrawProgress();
+    void Draw();
 
     const TerminalStreams& m_streams;
-    const volatile std::sig_atomic_t& m_interrupted;
-    QElapsedTimer m_sinceStart;
-    QElapsedTimer m_sinceDrawn;
+    std::int64_t m_lastDrawnMs = 0;
+    std::deque<std::pair<std::int64_t, int>> m_recent;  // (ms, frames written) of recent draws
     int m_total = 0;
     int m_written = 0;
+    bool m_live = false;
+    QDateTime m_next;
+    std::int32_t m_skipped = 0;
     bool m_drawn = false;
 };
 
@@ -74,3 +80,7 @@ private:
 
 // "<title>: <text>" on a line of its own.
 void PrintMessage(FILE* stream, const QString& text);
+// The text as it stands, flushed.
+void Print(FILE* stream, const QString& text);
+// 0, or the errno of the first write or flush to `stream` that failed.
+int OutputError(FILE* stream);

@@ -8,7 +8,7 @@ constexpr std::int64_t kReserveKB = 512000;  // 500 MB must stay free
 
 }  // namespace
 
-QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int32_t totalKB,
+QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
                    std::int32_t freeKB, const QString& decimalSeparator) {
     return QString::fromUtf8(format.sizeText) + QString::fromUtf8(format.depthText) + u'\n' +
            QString::number(frameCount) + QStringLiteral("枚の合計サイズ:") +
@@ -18,18 +18,19 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int3
 
 std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                                        const std::function<std::int32_t()>& freeSpaceKB,
-                                       const QString& decimalSeparator) {
+                                       const QString& decimalSeparator,
+                                       const std::function<std::int32_t()>& countFrames) {
     if (!(settings.EndHour > settings.StartHour)) {
         boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
         return std::nullopt;
     }
     const FrameFormat& format = FrameFormatOf(settings);
-    const std::int32_t frameCount = CountFrames(settings);
-    const std::int32_t totalKB = frameCount * format.kbPerFrame;  // at most 82800 * 1201
+    const std::int32_t frameCount = countFrames ? countFrames() : CountFrames(settings);
+    const std::int64_t totalKB = std::int64_t(frameCount) * format.kbPerFrame;
     const std::int32_t freeKB = freeSpaceKB();
     const QString summary = RunSummary(format, frameCount, totalKB, freeKB, decimalSeparator);
 
-    if (static_cast<std::int64_t>(freeKB) - totalKB < kReserveKB) {
+    if (freeKB - totalKB < kReserveKB) {
         boxes.ShowRefusal(QStringLiteral("無茶だ、やめろ"), summary);
         return std::nullopt;
     }

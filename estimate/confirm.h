@@ -13,7 +13,7 @@ class EstimateBoxes {
 public:
     virtual ~EstimateBoxes() = default;
 
-    // Caption: the application title; one OK, no icon, centred on the screen.
+    // Caption: the application title; one OK, no icon.
     virtual void ShowHourBox(const QString& text) = 0;
     // OK only, no icon.
     virtual void ShowRefusal(const QString& caption, const QString& summary) = 0;
@@ -22,12 +22,15 @@ public:
 };
 
 // The four lines of the summary, joined by LF alone.
-QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int32_t totalKB,
+QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
                    std::int32_t freeKB, const QString& decimalSeparator);
 
 // Hour check, count, total, free space, summary, margin against 512000 KiB and the question.
 // Returns the frame count when the run is to go ahead, nothing when it stops. `freeSpaceKB` runs
 // on every call that passes the hour check; a Failure from it passes on before any box.
+// `countFrames` counts a run other than the window's one day (several days, or a live run from
+// now on); by default CountFrames(settings).
 std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                                        const std::function<std::int32_t()>& freeSpaceKB,
-                                       const QString& decimalSeparator);
+                                       const QString& decimalSeparator,
+                                       const std::function<std::int32_t()>& countFrames = {});

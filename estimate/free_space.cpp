@@ -29,3 +29,7 @@ std::int32_t FreeSpaceKB(const std::string& outputRoot, const std::string& dateF
     const bool there = !dateFolder.empty() && source.isFolder(dateFolder);
     return KiBFromBytes(source.freeBytes(there ? dateFolder : outputRoot));
 }
+
+std::int32_t SystemFreeSpaceKB(const std::string& outputRoot, const std::string& dateFolder) {
+    return FreeSpaceKB(outputRoot, dateFolder, SystemFreeSpaceSource());
+}

@@ -25,4 +25,10 @@ std::uint64_t SystemFreeBytes(const std::string& folder);
 // That of `dateFolder` when it is already a folder (it may lead to another disk: the frames
 // follow it), otherwise that of `outputRoot`.
 std::int32_t FreeSpaceKB(const std::string& outputRoot, const std::string& dateFolder,
-                         const FreeSpaceSource& source = SystemFreeSpaceSource());
+                         const FreeSpaceSource& source);
+// FreeSpaceKB on this machine.
+std::int32_t SystemFreeSpaceKB(const std::string& outputRoot, const std::string& dateFolder);
+
+// FreeSpaceKB as the window and the command line are given it; tests give their own.
+using FreeSpaceQuery =
+    std::function<std::int32_t(const std::string& outputRoot, const std::string& dateFolder)>;

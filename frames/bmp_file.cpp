@@ -1,11 +1,6 @@
 #include "bmp_file.h"
 
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <cerrno>
+#include <QtGlobal>
 
 namespace {
 
@@ -55,45 +50,9 @@ BmpHeader MakeBmpHeader(const FrameRaster& raster) {
     return bytes;
 }
 
-int WriteFrameBytes(int fd, const BmpHeader& header, const FrameRaster& raster,
-                    const WritevCall& writev) {
-    iovec parts[2] = {
+FrameFileParts FrameFilePartsOf(const BmpHeader& header, const FrameRaster& raster) {
+    return {{
         {const_cast<std::uint8_t*>(header.data()), header.size()},
         {const_cast<std::uint8_t*>(raster.Pixels()), raster.ImageSize()},
-    };
-    iovec* next = parts;
-    int left = 2;
-    while (left > 0) {
-        const ssize_t n = writev(fd, next, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        auto done = static_cast<std::size_t>(n);
-        while (left > 0 && done >= next->iov_len) {
-            done -= next->iov_len;
-            ++next;
-            --left;
-        }
-        if (left > 0) {
-            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + done;
-            next->iov_len -= done;
-        }
-    }
-    return 0;
-}
-
-Failure CreateFailure(const std::string& path, int error) {
-    return Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                       .arg(QFile::decodeName(QByteArray::fromStdString(path)),
-                            SystemErrorText(error)));
-}
-
-Failure WriteFailure() { return Failure(QStringLiteral("ストリームへの書き込みエラー")); }
-
-void WriteFrameFile(const FrameRaster& raster, const BmpHeader& header, const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw CreateFailure(path, errno);
-    const int error = WriteFrameBytes(fd, header, raster);
-    // Some file systems report a lost write only at close.
-    if (close(fd) != 0 || error != 0) throw WriteFailure();
+    }};
 }

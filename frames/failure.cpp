@@ -16,3 +16,5 @@ QString TrimSystemText(QString text) {
     }
     return text;
 }
+
+QString PathText(const std::string& path) { return QString::fromLocal8Bit(path); }

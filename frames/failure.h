@@ -3,18 +3,25 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <string>
 
-// The one exception type of the tool. It carries the text the user is shown, as it stands;
-// only the application's failure report catches it.
+// The one exception type of the tool. It carries the text the user is shown, as it stands, and
+// for a failure on a file the file and the system's reason, which the command line adds on a
+// line of its own. Only the places that report failures catch it: the window's failure box and
+// the command line's exit status.
 class Failure : public std::exception {
 public:
-    explicit Failure(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    explicit Failure(QString text, QString detail = QString())
+        : m_text(std::move(text)), m_detail(std::move(detail)), m_utf8(m_text.toUtf8()) {}
 
     const QString& Text() const noexcept { return m_text; }
+    // "<path>: <reason>", or empty.
+    const QString& Detail() const noexcept { return m_detail; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_text;
+    QString m_detail;
     QByteArray m_utf8;
 };
 
@@ -23,3 +30,6 @@ QString SystemErrorText(int error);
 
 // The system's text with its trailing spaces, control characters and full stops removed.
 QString TrimSystemText(QString text);
+
+// A path of the file system, its bytes as the locale reads them, for a message.
+QString PathText(const std::string& path);

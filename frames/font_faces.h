@@ -23,6 +23,9 @@ void RegisterFaceSubstitutions();
 // 120: 96 x 1.25).
 int ScreenPpi(double logicalDpiY, double devicePixelRatio);
 
+// The screen the layout was drawn for; the caption's size where there is no screen to ask.
+inline constexpr int kLayoutPpi = 96;
+
 // Em height round(20 * ppi / 72), halves up: 27 px at 96 ppi, 33 at 120, 40 at 144; at least 1,
 // since a font of 0 px draws nothing.
 int CaptionPixelSize(int ppi);

@@ -3,17 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t kMaxHolds = 68;  // 64 waiting and 4 being closed: far below most limits
 constexpr std::size_t kReserve = 16;   // left to the frame's own create and the rest of the program
-constexpr int kMaxReplacements = 4;    // something keeps reappearing at the path: give up
-constexpr int kMaxAttempts = 4;        // writes of one frame after the pool has freed room
+constexpr int kMaxAttempts = 4;        // tries of one call after the pool has freed room
+constexpr int kMaxLeftovers = 4;       // a temporary name that keeps reappearing: give up
+
+constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kHold = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 std::size_t OpenDescriptors(rlim_t limit) {
     if (DIR* dir = opendir("/proc/self/fd")) {
@@ -32,11 +38,66 @@ bool RunOutOfRoom(int error) {
     return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
 }
 
+// A call that a signal cut short is made again.
+template <typename Call>
+int Retried(Call&& call) {
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+bool IsLink(int folder, const char* name) {
+    struct stat info;
+    return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+QString Detail(const std::string& path, int error) {
+    return PathText(path) + QStringLiteral(": ") + SystemErrorText(error);
+}
+
+void CloseFolder(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 }  // namespace
 
 FileCalls SystemFileCalls() {
-    return {[](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-            ::unlink, ::writev, ::close};
+    return {::openat, ::mkdirat, ::unlinkat, ::renameat, ::writev, ::lseek, ::close, ::close};
+}
+
+int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
+    iovec* next = parts.data();
+    int left = static_cast<int>(parts.size());
+    while (left > 0) {
+        const ssize_t n = writev(fd, next, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        auto done = static_cast<std::size_t>(n);
+        while (left > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return 0;
+}
+
+Failure CreateFailure(const std::string& path, int error) {
+    return Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+                       .arg(PathText(path), SystemErrorText(error)),
+                   Detail(path, error));
+}
+
+Failure WriteFailure(const std::string& path, int error) {
+    return Failure(QStringLiteral("ストリームへの書き込みエラー"), Detail(path, error));
 }
 
 std::size_t SpareDescriptors() {
@@ -48,63 +109,153 @@ std::size_t SpareDescriptors() {
     return cap > open ? cap - open : 0;
 }
 
-FrameFiles::FrameFiles(FileCalls calls) : m_calls(std::move(calls)) {
+FrameFiles::FrameFiles(FileCalls calls, Publication publication)
+    : m_calls(std::move(calls)), m_publication(publication) {
     const std::size_t spare = SpareDescriptors();
-    if (spare > kReserve) m_pool.emplace(std::min(spare - kReserve, kMaxHolds), m_calls.close);
+    if (spare > kReserve) m_pool.emplace(std::min(spare - kReserve, kMaxHolds), m_calls.release);
 }
 
-void FrameFiles::Write(const std::string& path, const BmpHeader& header,
-                       const FrameRaster& raster, int folderError) {
-    int fd = Create(path);
+FrameFiles::~FrameFiles() {
+    m_pool.reset();  // every old file's blocks are freed before the run reports anything
+    CloseFolder(m_hourFolder);
+    CloseFolder(m_dateFolder);
+}
+
+void FrameFiles::OpenDateFolder(const std::string& path) {
+    CloseFolder(m_hourFolder);
+    CloseFolder(m_dateFolder);
+    m_hourName.clear();
+    // Through a link: the date folder may lead to another disk.
+    m_dateFolder = Retried([&] { return m_calls.openat(AT_FDCWD, path.c_str(), kFolder, 0); });
+    m_dateError = m_dateFolder < 0 ? errno : 0;
+    if (m_dateError != ENOENT) return;
+    const int made = Retried([&] { return m_calls.mkdirat(AT_FDCWD, path.c_str(), 0777); });
+    const int madeError = made == 0 ? 0 : errno;
+    m_dateFolder = Retried([&] { return m_calls.openat(AT_FDCWD, path.c_str(), kFolder, 0); });
+    m_dateError = m_dateFolder >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
+}
+
+int FrameFiles::HourFolder(const OutputNames& names, bool again) {
+    const char* name = names.HourFolderEntry();
+    if (!again && m_hourFolder >= 0 && m_hourName == name) return m_hourFolder;
+    CloseFolder(m_hourFolder);
+    m_hourName = name;
+    if (m_dateFolder < 0) throw CreateFailure(names.FramePath(), m_dateError);
+
+    constexpr int kOwnFolder = kFolder | O_NOFOLLOW;
+    const auto open = [&] {
+        return Retried([&] { return m_calls.openat(m_dateFolder, name, kOwnFolder, 0); });
+    };
+    int fd = open();
     int error = fd < 0 ? errno : 0;
     for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
-        fd = Create(path);
+        fd = open();
         error = fd < 0 ? errno : 0;
     }
-    if (fd < 0) {
+    if (fd < 0 && error == ENOENT) {
+        const int made = Retried([&] { return m_calls.mkdirat(m_dateFolder, name, 0777); });
+        const int madeError = made == 0 ? 0 : errno;
+        fd = open();
         // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
-        // something else stands there, which the create's own error names.)
-        if ((error == ENOENT || error == ENOTDIR) && folderError != 0 && folderError != EEXIST)
-            error = folderError;
-        throw CreateFailure(path, error);
+        // something else stands there, which the open names.)
+        error = fd >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
     }
-    error = WriteFrameBytes(fd, header, raster, m_calls.writev);
+    if (fd < 0) {
+        if (IsLink(m_dateFolder, name)) {
+            const std::string folder = names.HourFolder();
+            throw Failure(QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
+                              .arg(PathText(names.FramePath()), PathText(folder)),
+                          PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
+        }
+        throw CreateFailure(names.FramePath(), error);
+    }
+    m_hourFolder = fd;
+    return fd;
+}
+
+void FrameFiles::Write(const OutputNames& names, const BmpHeader& header,
+                       const FrameRaster& raster) {
+    const FrameFileParts parts = FrameFilePartsOf(header, raster);
+    const std::string& path = names.FramePath();
+    const char* name = names.FrameEntry();
+    int folder = HourFolder(names, false);
+    if (m_publication == Publication::WholeOnly) return Replace(folder, name, path, parts);
+
+    int fd = CreateFile(folder, name);
+    if (fd < 0 && errno == ENOENT) {
+        // The hour folder went away since it was opened: made again, as before every frame.
+        folder = HourFolder(names, true);
+        fd = CreateFile(folder, name);
+    }
+    if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts);
+    if (fd < 0) throw CreateFailure(path, errno);
+    if (const int error = Store(fd, parts); error != 0) {
+        // Never a truncated frame under its name.
+        (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
+        throw WriteFailure(path, error);
+    }
+}
+
+void FrameFiles::Replace(int folder, const char* name, const std::string& path,
+                         const FrameFileParts& parts) {
+    m_tempName.assign(1, '.').append(name).append(".part");
+    const char* temp = m_tempName.c_str();
+    // Taken before the rename, which drops the old name's link to the file: this hold is then
+    // its last, and closing it on the pool frees the old blocks off the loop.
+    const int hold = Hold(folder, name);
+    const auto fail = [&](const Failure& failure) -> Failure {
+        if (hold >= 0) m_calls.release(hold);
+        return failure;
+    };
+
+    int fd = CreateFile(folder, temp);
+    for (int leftover = 0; fd < 0 && errno == EEXIST && leftover < kMaxLeftovers; ++leftover) {
+        // Left by a run that was killed while writing this frame.
+        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
+        fd = CreateFile(folder, temp);
+    }
+    if (fd < 0) throw fail(CreateFailure(path, errno));
+    if (const int error = Store(fd, parts); error != 0) {
+        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
+        throw fail(WriteFailure(path, error));
+    }
+    if (Retried([&] { return m_calls.renameat(folder, temp, folder, name); }) != 0) {
+        const int error = errno;  // a folder at the frame's name stays, and says so
+        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
+        throw fail(CreateFailure(path, error));
+    }
+    if (hold >= 0) m_pool->Release(hold);
+}
+
+int FrameFiles::CreateFile(int folder, const char* name) {
+    const auto create = [&] {
+        return Retried([&] { return m_calls.openat(folder, name, kCreate, 0666); });
+    };
+    int fd = create();
+    for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(errno); ++attempt)
+        fd = create();
+    return fd;
+}
+
+int FrameFiles::Store(int fd, const FrameFileParts& parts) {
+    int error = WriteFrameBytes(fd, parts, m_calls.writev);
     for (int attempt = 1; error != 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
         // The file is ours: the frame is written again over what was stored of it.
-        error = lseek(fd, 0, SEEK_SET) == 0 ? WriteFrameBytes(fd, header, raster, m_calls.writev)
-                                            : errno;
+        error = m_calls.lseek(fd, 0, SEEK_SET) == 0 ? WriteFrameBytes(fd, parts, m_calls.writev)
+                                                    : errno;
     }
-    // Some file systems report a lost write only at close.
-    if (close(fd) != 0 || error != 0) throw WriteFailure();
-}
-
-int FrameFiles::Create(const std::string& path) {
-    // O_EXCL with O_NOFOLLOW: a link planted at the path, even after the delete, is never
-    // followed; it is deleted like an older frame.
-    constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    for (int replaced = 0;; ++replaced) {
-        const int fd = m_calls.open(path.c_str(), kCreate, 0666);
-        if (fd >= 0 || errno != EEXIST || replaced == kMaxReplacements) return fd;
-        if (const int error = DeleteOld(path); error != 0) {
-            errno = error;  // a folder stays, and its EISDIR is the reason
-            return -1;
-        }
-    }
-}
-
-// 0 once nothing stands at the path, or the errno of the delete.
-int FrameFiles::DeleteOld(const std::string& path) {
-    int hold = -1;
-    if (m_pool) {
-        constexpr int kHold = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-        hold = m_calls.open(path.c_str(), kHold, 0);
-        if (hold < 0 && (errno == EMFILE || errno == ENFILE) && m_pool->Drain())
-            hold = m_calls.open(path.c_str(), kHold, 0);
-    }
-    // Without a hold this is the plain order: the delete itself frees the old blocks.
-    const int error = m_calls.unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-    if (hold >= 0) m_pool->Release(hold);
+    // Some file systems report a lost write only at close. (EINTR: the descriptor is closed.)
+    if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error;
+}
+
+// A descriptor on the old entry at `name`, or -1: none to be had, or no pool to close it.
+int FrameFiles::Hold(int folder, const char* name) {
+    if (!m_pool) return -1;
+    const auto hold = [&] { return Retried([&] { return m_calls.openat(folder, name, kHold, 0); }); };
+    int fd = hold();
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && m_pool->Drain()) fd = hold();
+    return fd;
 }
 
 // Waits for the old files still held when that may give the room that ran out.

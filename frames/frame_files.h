@@ -1,48 +1,99 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "bmp_file.h"
+#include "failure.h"
+#include "output_names.h"
 #include "release_pool.h"
 
-// The system calls a run makes on its frame files; tests put a fault or a race between them.
+// writev(2), or a stand-in for it.
+using WritevCall = std::function<ssize_t(int fd, const iovec* parts, int count)>;
+
+// Every system call a run makes on its folders and frame files, relative to open folders; tests
+// put a fault or a race between two of them.
 struct FileCalls {
-    std::function<int(const char* path, int flags, mode_t mode)> open;
-    std::function<int(const char* path)> unlink;
+    std::function<int(int folder, const char* name, int flags, mode_t mode)> openat;
+    std::function<int(int folder, const char* name, mode_t mode)> mkdirat;
+    std::function<int(int folder, const char* name, int flags)> unlinkat;
+    std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> renameat;
     WritevCall writev;
-    std::function<int(int fd)> close;  // of an old file's hold, where its blocks are freed
+    std::function<off_t(int fd, off_t offset, int whence)> lseek;
+    std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
+    std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
 };
 FileCalls SystemFileCalls();
 
-// Writes a run's frame files. Each is created exclusively and never through a link; whatever
-// stands at its path (an older frame, a link, a FIFO) is deleted first, and the old file's last
-// hold is closed on a release pool, so that freeing its blocks does not hold up the loop. The
-// pool never makes a frame fail or lose an older one where deleting and then creating would not:
-//  - it holds no more descriptors than the process has to spare;
-//  - an old entry whose hold cannot be taken is deleted without one, as in the plain order;
-//  - a create or write that runs out of descriptors or disk space while old files are still
-//    held waits for the pool to close them, then writes the frame again from its start.
+// How a frame reaches its name.
+enum class Publication {
+    // A frame whose name is free is written straight under it (the fast path); one that
+    // replaces an entry goes under a temporary name first.
+    InPlace,
+    // Every frame goes under a temporary name first, so that its name appears only with the
+    // whole frame behind it (a live camera, watched while it records).
+    WholeOnly,
+};
+
+// Writes a run's frame files, and nothing outside the run's tree:
+//  - the date folder is made when missing and opened once (it may be a link, to another disk);
+//  - hour folders are made and opened below it without following a link, and every frame is
+//    created relative to its open hour folder, so a folder swapped during the run redirects
+//    nothing;
+//  - a frame that replaces an entry is written under ".<name>.part" beside it and renamed over
+//    it once whole and closed: whatever fails, the old entry is as it was, or the new frame is
+//    there whole. A fresh frame that fails is removed.
+//  - the old file's last hold is closed on a release pool, so that freeing its blocks does not
+//    hold up the loop. The pool holds no more descriptors than the process can spare, and a
+//    create or write that runs out of descriptors or disk space waits for it, then writes the
+//    frame again from its start.
+// Failures name the frame's path and the system's reason.
 class FrameFiles {
 public:
-    explicit FrameFiles(FileCalls calls = SystemFileCalls());
+    explicit FrameFiles(FileCalls calls = SystemFileCalls(),
+                        Publication publication = Publication::InPlace);
+    ~FrameFiles();
+    FrameFiles(const FrameFiles&) = delete;
+    FrameFiles& operator=(const FrameFiles&) = delete;
 
-    // Throws the create failure, naming `folderError` (the errno of a failed creation of the
-    // file's folder) when the folder is what is missing, or the write failure.
-    void Write(const std::string& path, const BmpHeader& header, const FrameRaster& raster,
-               int folderError);
+    // Makes the date folder when it is not one and opens it. A folder that cannot be made or
+    // opened is reported at the first frame inside it.
+    void OpenDateFolder(const std::string& path);
+
+    // Writes the frame of `names`' current stamp, making its hour folder when missing.
+    void Write(const OutputNames& names, const BmpHeader& header, const FrameRaster& raster);
 
 private:
-    int Create(const std::string& path);  // a descriptor, or -1 with errno set
-    int DeleteOld(const std::string& path);
+    int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
+    void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts);
+    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
+    int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; closes fd
+    int Hold(int folder, const char* name);
     bool MayFreeUp(int error);
 
     FileCalls m_calls;
+    Publication m_publication;
+    int m_dateFolder = -1;
+    int m_dateError = 0;  // why the date folder is not open
+    int m_hourFolder = -1;
+    std::string m_hourName;
+    std::string m_tempName;                // ".yymmddHHMMSS.bmp.part"
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
 };
+
+// Stores the parts from the file's current offset, in one write where the system takes it (a
+// partial write is followed by one for the rest). Returns 0, or the errno of the write that
+// failed; a write that stores nothing counts as ENOSPC.
+int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev);
+
+// `ファイル "<path>" (<reason>) を作成できません`
+Failure CreateFailure(const std::string& path, int error);
+// "ストリームへの書き込みエラー": not every byte of the frame could be stored.
+Failure WriteFailure(const std::string& path, int error);
 
 // Descriptors the process can open beyond those it has, by its RLIMIT_NOFILE.
 std::size_t SpareDescriptors();

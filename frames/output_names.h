@@ -32,6 +32,9 @@ public:
     std::string_view HourFolderName() const;  // yymmddHH
     std::string_view FrameName() const;       // yymmddHHMMSS
     std::string_view Caption() const { return m_caption; }
+    // The entries' names within their folders, for calls relative to an open folder.
+    const char* HourFolderEntry() const { return m_hourFolder.c_str() + m_hourNameAt; }
+    const char* FrameEntry() const { return m_framePath.c_str() + m_frameNameAt; }  // .bmp too
 
 private:
     std::string m_dateFolder;

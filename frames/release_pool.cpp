@@ -1,5 +1,8 @@
 #include "release_pool.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <system_error>
 
 namespace {
@@ -24,9 +27,16 @@ void ReleasePool::Release(int fd) {
     std::unique_lock lock(m_mutex);
     m_releasedSinceDrain = true;
     if (m_threads.size() < kThreads) {
+        // The threads take no signals: a stop request must reach the run's own thread, which
+        // may be waiting for a frame's time.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
         try {
             m_threads.emplace_back(&ReleasePool::Work, this);
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         } catch (const std::system_error&) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             if (m_threads.empty()) {
                 lock.unlock();
                 m_close(fd);  // no thread to be had: close it here, as without a pool

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QLocale>
 #include <QString>
@@ -8,12 +9,12 @@
 #include <functional>
 #include <string>
 
-#include "folders.h"
 #include "frame_files.h"
 #include "schedule.h"
 
 // What a run shows on the screen: the progress bar, the busy cursor, the completion message and
-// the clock. The window implements it with Qt; tests record the calls.
+// the clock. The window implements it with Qt, the command line on a terminal; tests record the
+// calls.
 class RunView {
 public:
     virtual ~RunView() = default;
@@ -29,20 +30,52 @@ public:
     virtual void StepProgress() = 0;
     // Modal, OK only, no icon; returns when the user has closed it.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+    // A live run waits for the clock to reach `next`; `skipped` stamps have passed unwritten.
+    virtual void WaitingFor(const QDateTime& next, std::int32_t skipped) {
+        (void)next;
+        (void)skipped;
+    }
 };
+
+// The real-time clock a live run writes by, in nanoseconds since the epoch.
+struct LiveClock {
+    std::function<std::int64_t()> now;
+    // Returns at `deadline` on the clock, or earlier (a signal); the run asks the time again, so
+    // a clock stepped meanwhile moves nothing but the wait.
+    std::function<void(std::int64_t deadline)> sleepUntil;
+};
+LiveClock SystemLiveClock();
 
 struct RunOptions {
     std::function<std::string()> outputRoot;  // a folder ending in '/'
     QLocale locale;                           // for the start and end time texts
     QFont captionFont;
-    // Makes one folder whose parent exists: 0, or the errno of the failure.
-    std::function<int(const std::string& path)> makeFolder = MakeFolder;
     FileCalls fileCalls = SystemFileCalls();
+    int days = 1;  // consecutive dates from the run's date, the same hours on each
+    // Checked after each whole frame and while a live run waits: the run then ends there.
+    std::function<bool()> stopRequested = {};
+    // A live camera: each frame written when this clock reaches its stamp (local time) and
+    // published whole; stamps before `liveFrom` are not part of the run.
+    const LiveClock* live = nullptr;
+    std::int64_t liveFrom = 0;
 };
+
+struct RunResult {
+    bool stopped = false;   // by a stop request, after `written` whole frames
+    std::int32_t written = 0;
+    std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
+};
+
+// A live stamp this late at its turn is skipped, not written late.
+constexpr std::int64_t kLiveLateNs = 500'000'000;
+
+// The run's stamps at or after `from` (ns since the epoch, local time), over `days` dates.
+std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from);
 
 // One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the
 // progress and busy cursor while it lasts, and the "<start> - <end>" message at its end.
-// `frameCount` is CountFrames(settings). A Failure ends the run at the frame where it happened:
-// what was written stays, the cursor and progress bar are restored, no message is shown.
-void RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
-               const RunOptions& options);
+// `frameCount` is CountFrames(settings) times the days (or CountLiveFrames). A Failure ends the
+// run at the frame where it happened: what was written stays, every frame whole, the cursor and
+// progress bar are restored, no message is shown. A stop request does the same without one.
+RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
+                    const RunOptions& options);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <array>
+#include <type_traits>
 #include <cstdint>
 
 // The inputs of one run and the one walk over its frame times. Pure: no files, no screen.
@@ -8,11 +10,30 @@
 enum class FrameSizeChoice { Size320x240, Size640x480 };
 enum class ColourDepthChoice { Bits24, Bits32 };
 
+// The bounds and start value of one of the three numbers of a run. The window's steppers and
+// start captions, the command line's parser, its help text and its defaults all read this table.
+struct SettingRange {
+    const char* option;      // the command line's name for it
+    std::uint8_t lower;
+    std::uint8_t upper;      // the window's steppers stop here
+    std::uint8_t scriptUpper;  // the command line's bound: its end hour may be 24, midnight
+    std::uint8_t initial;
+    bool twoDigits;  // shown as "05" rather than "5"
+};
+
+// By the value's number, as the stepper buttons' names count them.
+enum SettingNumber { kStartHourNumber = 0, kEndHourNumber = 1, kIntervalNumber = 2 };
+inline constexpr std::array<SettingRange, 3> kSettingRanges = {{
+    {"start", 0, 22, 22, 0, true},
+    {"end", 1, 23, 24, 1, true},
+    {"interval", 1, 15, 15, 15, false},
+}};
+
 struct RunSettings {
-    QDate RunDate;                      // only year, month and day reach the output
-    std::uint8_t StartHour = 0;         // 0..22
-    std::uint8_t EndHour = 1;           // 1..23, exclusive
-    std::uint8_t IntervalSeconds = 15;  // 1..15
+    QDate RunDate;  // only year, month and day reach the output
+    std::uint8_t StartHour = kSettingRanges[kStartHourNumber].initial;
+    std::uint8_t EndHour = kSettingRanges[kEndHourNumber].initial;  // exclusive
+    std::uint8_t IntervalSeconds = kSettingRanges[kIntervalNumber].initial;
     FrameSizeChoice FrameSize = FrameSizeChoice::Size320x240;
     ColourDepthChoice ColourDepth = ColourDepthChoice::Bits24;
 };
@@ -28,13 +49,17 @@ struct FrameStamp {
 void AdvanceFrameStamp(FrameStamp& stamp, std::uint8_t intervalSeconds);
 
 // Calls action(const FrameStamp&) for every stamp from StartHour:00:00 up to, not including,
-// EndHour. An exception from the action ends the walk and passes on. Callers keep
-// IntervalSeconds >= 1 and EndHour > StartHour.
+// EndHour. An exception from the action ends the walk and passes on; so does an action that
+// returns false. Callers keep IntervalSeconds >= 1 and EndHour > StartHour.
 template <typename Action>
 void EnumerateFrameStamps(const RunSettings& settings, Action&& action) {
     FrameStamp stamp{settings.StartHour, 0, 0};
     do {
-        action(static_cast<const FrameStamp&>(stamp));
+        if constexpr (std::is_same_v<decltype(action(stamp)), bool>) {
+            if (!action(static_cast<const FrameStamp&>(stamp))) return;
+        } else {
+            action(static_cast<const FrameStamp&>(stamp));
+        }
         AdvanceFrameStamp(stamp, settings.IntervalSeconds);
     } while (stamp.hour < settings.EndHour);
 }

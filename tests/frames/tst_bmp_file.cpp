@@ -1,13 +1,6 @@
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -18,24 +11,13 @@
 class tst_BmpFile : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void header_data();
     void header();
     void pixelLayoutRoundTrip_data();
     void pixelLayoutRoundTrip();
     void newRasterIsWhite();
     void rasterTooLargeFails();
-    void overwritesLongerFile();
-    void createFailureNamesPathAndLeavesNoFile();
-    void fullDeviceFailsWithWriteError();
-    void shortWriteKeepsWhatWasWritten();
-
-private:
-    QString PathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    QTemporaryDir m_dir;
 };
-
-void tst_BmpFile::initTestCase() { QVERIFY(m_dir.isValid()); }
 
 void tst_BmpFile::header_data() {
     QTest::addColumn<int>("width");
@@ -56,9 +38,7 @@ void tst_BmpFile::header() {
     const std::uint32_t image = std::uint32_t(width * height * bits / 8);
     QCOMPARE(raster.ImageSize(), std::size_t(image));
 
-    const QString path = PathOf("header.bmp");
-    WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = FrameFileBytes(MakeBmpHeader(raster), raster);
     QCOMPARE(file.size(), qsizetype(54 + image));
     QCOMPARE(file.left(2), QByteArray("BM"));
     QCOMPARE(U32At(file, 2), 54 + image);  // bfSize
@@ -93,16 +73,15 @@ void tst_BmpFile::pixelLayoutRoundTrip() {
     put(319, 0, 40, 50, 60);  // top-right
     put(5, 7, 255, 0, 0);
 
-    const QString path = PathOf("layout.bmp");
-    WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
-    const QByteArray file = ReadAll(path);
+    QByteArray file = FrameFileBytes(MakeBmpHeader(raster), raster);
     QCOMPARE(file.mid(54, 3), QByteArray("\x1e\x14\x0a", 3));
     QCOMPARE(file.mid(file.size() - bpp, 3), QByteArray("\x3c\x32\x28", 3));
     if (bits == 32) {
         for (qsizetype at = 54 + 3; at < file.size(); at += 4) QCOMPARE(int(file[at]), 0);
     }
 
-    QImageReader reader(path);
+    QBuffer buffer(&file);
+    QImageReader reader(&buffer, "bmp");
     const QImage image = reader.read();
     QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(image.size(), QSize(320, 240));
@@ -131,67 +110,6 @@ void tst_BmpFile::rasterTooLargeFails() {
     } catch (const Failure& f) {
         QCOMPARE(f.Text(), QStringLiteral("システム リソースが足りません"));
     }
-}
-
-void tst_BmpFile::overwritesLongerFile() {
-    const QString path = PathOf("longer.bmp");
-    QVERIFY(WriteAll(path, QByteArray(1 << 20, 'x')));
-    const FrameRaster raster(320, 240, 24);
-    WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
-    QCOMPARE(QFileInfo(path).size(), qint64(54 + 320 * 240 * 3));
-}
-
-void tst_BmpFile::createFailureNamesPathAndLeavesNoFile() {
-    const QString path = PathOf("missing-folder/frame.bmp");
-    const FrameRaster raster(320, 240, 24);
-    try {
-        WriteFrameFile(raster, MakeBmpHeader(raster), path.toStdString());
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.Text(), QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                               .arg(path, SystemErrorText(ENOENT)));
-    }
-    QVERIFY(!QFileInfo::exists(path));
-}
-
-void tst_BmpFile::fullDeviceFailsWithWriteError() {
-    if (!QFileInfo::exists("/dev/full")) QSKIP("no /dev/full here");
-    const FrameRaster raster(320, 240, 24);
-    try {
-        WriteFrameFile(raster, MakeBmpHeader(raster), "/dev/full");
-        QFAIL("no failure");
-    } catch (const Failure& f) {
-        QCOMPARE(f.Text(), QStringLiteral("ストリームへの書き込みエラー"));
-    }
-}
-
-// A file size limit in a child process stands in for a disk that fills up mid-file: the write
-// fails, and the file keeps the bytes that fitted.
-void tst_BmpFile::shortWriteKeepsWhatWasWritten() {
-    const QString path = PathOf("short.bmp");
-    const std::string target = path.toStdString();
-    const FrameRaster raster(320, 240, 24);
-    const BmpHeader header = MakeBmpHeader(raster);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{10000, 10000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            WriteFrameFile(raster, header, target);
-        } catch (const Failure& f) {
-            _exit(f.Text() == QStringLiteral("ストリームへの書き込みエラー") ? 0 : 2);
-        }
-        _exit(3);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
-    const QByteArray file = ReadAll(path);
-    QCOMPARE(file.size(), qsizetype(10000));
-    QCOMPARE(file.left(2), QByteArray("BM"));
 }
 
 QTEST_GUILESS_MAIN(tst_BmpFile)

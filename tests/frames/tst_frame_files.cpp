@@ -13,19 +13,60 @@
 
 namespace {
 
+constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
+
 QString CreateError(const QString& path, int error) {
     return QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(error));
 }
 
-// The failure text of one frame's write; empty when it is written.
-QString FailureOfWrite(FrameFiles&& files, const QString& path, const FrameRaster& raster,
-                       int folderError = 0) {
+QString Detail(const QString& path, int error) { return path + ": " + SystemErrorText(error); }
+
+// One frame's folder tree under a test folder: <root>/240315/24031500/240315000000.bmp.
+class Tree {
+public:
+    Tree() : m_names(m_dir.path().toStdString() + '/', QDate(2024, 3, 15)) {
+        m_names.SetStamp({0, 0, 0});
+    }
+    bool IsValid() const { return m_dir.isValid(); }
+    OutputNames& Names() { return m_names; }
+    QString Root() const { return m_dir.path(); }
+    QString DateFolder() const { return QString::fromStdString(m_names.DateFolder()); }
+    QString HourFolder() const { return QString::fromStdString(m_names.HourFolder()); }
+    QString Frame() const { return QString::fromStdString(m_names.FramePath()); }
+    bool MakeHourFolder() const { return QDir().mkpath(HourFolder()); }
+    // Every entry of the hour folder, hidden ones too.
+    QStringList HourEntries() const {
+        return QDir(HourFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    OutputNames m_names;
+};
+
+// A frame no stray byte could pass for.
+FrameRaster TestRaster() {
+    FrameRaster raster(320, 240, 24);
+    raster.Pixels()[1000] = 7;
+    return raster;
+}
+
+// The failure of one frame's write, as "text|detail"; empty when it is written.
+QString FailureOfWrite(FrameFiles& files, Tree& tree, const FrameRaster& raster) {
     try {
-        files.Write(path.toStdString(), MakeBmpHeader(raster), raster, folderError);
+        files.OpenDateFolder(tree.Names().DateFolder());
+        files.Write(tree.Names(), MakeBmpHeader(raster), raster);
     } catch (const Failure& f) {
-        return f.Text();
+        return f.Text() + u'|' + f.Detail();
     }
     return QString();
+}
+
+QString FailureOfWrite(FileCalls calls, Tree& tree, const FrameRaster& raster,
+                       Publication publication = Publication::InPlace) {
+    FrameFiles files(std::move(calls), publication);
+    return FailureOfWrite(files, tree, raster);
 }
 
 }  // namespace
@@ -33,24 +74,103 @@ QString FailureOfWrite(FrameFiles&& files, const QString& path, const FrameRaste
 class tst_FrameFiles : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void faultLeavesOldOrNewWhole_data();
+    void faultLeavesOldOrNewWhole();
     void replacesWhatStandsThere_data();
     void replacesWhatStandsThere();
+    void leftoverOfAKilledRunIsCleanedUp();
+    void linkAtTheHourFolderIsNotFollowed();
+    void folderSwappedDuringTheRunRedirectsNothing();
     void folderErrorIsTheReason_data();
     void folderErrorIsTheReason();
-    void linkPlantedAfterTheDelete_data();
-    void linkPlantedAfterTheDelete();
+    void interruptedCallsAreMadeAgain();
     void fullDiskWaitsForTheOldFiles_data();
     void fullDiskWaitsForTheOldFiles();
     void noDescriptorLeftWaitsForTheOldFiles_data();
     void noDescriptorLeftWaitsForTheOldFiles();
-
-private:
-    QString PathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    QTemporaryDir m_dir;
 };
 
-void tst_FrameFiles::initTestCase() { QVERIFY(m_dir.isValid()); }
+void tst_FrameFiles::faultLeavesOldOrNewWhole_data() {
+    QTest::addColumn<QString>("call");  // the call on the frame's file that fails
+    QTest::addColumn<bool>("replacing");  // an older frame stands at the path
+    QTest::addColumn<int>("publication");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("createText");  // the create text, else the write text
+    const int inPlace = int(Publication::InPlace);
+    const int whole = int(Publication::WholeOnly);
+    QTest::newRow("create, fresh") << "create" << false << inPlace << int(EACCES) << true;
+    QTest::newRow("create, replacing") << "create" << true << inPlace << int(EACCES) << true;
+    QTest::newRow("write, fresh") << "write" << false << inPlace << int(EIO) << false;
+    QTest::newRow("write, replacing") << "write" << true << inPlace << int(ENOSPC) << false;
+    QTest::newRow("close, fresh") << "close" << false << inPlace << int(EIO) << false;
+    QTest::newRow("close, replacing") << "close" << true << inPlace << int(EDQUOT) << false;
+    QTest::newRow("rename, replacing") << "rename" << true << inPlace << int(EROFS) << true;
+    QTest::newRow("write, fresh, published whole") << "write" << false << whole << int(EIO) << false;
+    QTest::newRow("rename, fresh, published whole") << "rename" << false << whole << int(EXDEV) << true;
+    QTest::newRow("no fault, fresh") << "" << false << inPlace << 0 << false;
+    QTest::newRow("no fault, replacing") << "" << true << inPlace << 0 << false;
+    QTest::newRow("no fault, published whole") << "" << true << whole << 0 << false;
+}
+
+// Whatever call fails, the frame's name holds the old frame as it was, or nothing when there was
+// none, and no temporary file is left; the failure names the frame and the system's reason.
+// Without a fault the new frame is there whole.
+void tst_FrameFiles::faultLeavesOldOrNewWhole() {
+    QFETCH(QString, call);
+    QFETCH(bool, replacing);
+    QFETCH(int, publication);
+    QFETCH(int, error);
+    QFETCH(bool, createText);
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    const QByteArray old(kFrameBytes, 'o');
+    if (replacing) QVERIFY(WriteAll(tree.Frame(), old));
+
+    FileCalls calls = SystemFileCalls();
+    calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        // The create of the file the frame's bytes go to.
+        const bool ofTheFrame = (flags & O_CREAT) && (!replacing || name[0] == '.' ||
+                                                      Publication(publication) == Publication::WholeOnly);
+        if (call == "create" && ofTheFrame) {
+            errno = error;
+            return -1;
+        }
+        return ::openat(folder, name, flags, mode);
+    };
+    calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        if (call != "write") return ::writev(fd, parts, count);
+        (void)::write(fd, parts[0].iov_base, parts[0].iov_len);  // part of it, then the fault
+        errno = error;
+        return -1;
+    };
+    calls.close = [&](int fd) {
+        const int result = ::close(fd);
+        if (call != "close") return result;
+        errno = error;
+        return -1;
+    };
+    calls.renameat = [&](int from, const char* a, int to, const char* b) {
+        if (call != "rename") return ::renameat(from, a, to, b);
+        errno = error;
+        return -1;
+    };
+
+    const FrameRaster raster = TestRaster();
+    const QString text = FailureOfWrite(calls, tree, raster, Publication(publication));
+    const QString expected =
+        error == 0 ? QString()
+                   : (createText ? CreateError(tree.Frame(), error)
+                                 : QStringLiteral("ストリームへの書き込みエラー")) +
+                         u'|' + Detail(tree.Frame(), error);
+    QCOMPARE(text, expected);
+    if (error == 0) {
+        QCOMPARE(ReadAll(tree.Frame()), FrameFileBytes(MakeBmpHeader(raster), raster));
+    } else if (replacing) {
+        QCOMPARE(ReadAll(tree.Frame()), old);
+    }
+    QCOMPARE(tree.HourEntries(),
+             error == 0 || replacing ? QStringList{"240315000000.bmp"} : QStringList());
+}
 
 void tst_FrameFiles::replacesWhatStandsThere_data() {
     QTest::addColumn<QString>("standing");  // what is at the frame's path before the write
@@ -62,208 +182,247 @@ void tst_FrameFiles::replacesWhatStandsThere_data() {
     QTest::newRow("FIFO") << "fifo" << 0;
     QTest::newRow("hard link") << "hardlink" << 0;
     QTest::newRow("folder") << "folder" << int(EISDIR);
-    QTest::newRow("plain file as the folder") << "file-as-folder" << int(ENOTDIR);
+    QTest::newRow("plain file as the hour folder") << "file-as-folder" << int(ENOTDIR);
 }
 
-// A run's write ends exactly as deleting the entry and then creating the file does: the name is a
-// new regular file of the frame's length, what it stood for elsewhere (a link's target, a hard
-// link's other name) is as it was, and a folder stays and fails the create.
+// The name becomes a new regular file of the frame's length; what it stood for elsewhere (a
+// link's target, a hard link's other name) is as it was; a folder stays and fails the create.
 void tst_FrameFiles::replacesWhatStandsThere() {
     QFETCH(QString, standing);
     QFETCH(int, error);
+    Tree tree;
+    QVERIFY(tree.IsValid());
     const QByteArray old(4096, 'o');
-    const FrameRaster raster(320, 240, 24);
-    const BmpHeader header = MakeBmpHeader(raster);
-    QStringList outcomes;
-    for (const bool plainOrder : {true, false}) {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString other = dir.filePath("other");
-        QString path = dir.filePath("frame.bmp");
-        if (standing == "file") QVERIFY(WriteAll(path, old));
-        if (standing == "symlink" || standing == "hardlink") QVERIFY(WriteAll(other, old));
-        if (standing == "symlink") QVERIFY(QFile::link(other, path));
-        if (standing == "dangling") QCOMPARE(symlink("nowhere", qPrintable(path)), 0);
-        if (standing == "fifo") QCOMPARE(mkfifo(qPrintable(path), 0666), 0);
-        if (standing == "hardlink") QCOMPARE(link(qPrintable(other), qPrintable(path)), 0);
-        if (standing == "folder") QVERIFY(QDir(dir.path()).mkdir("frame.bmp"));
-        if (standing == "file-as-folder") {
-            QVERIFY(WriteAll(other, old));
-            path = other + "/frame.bmp";
-        }
-
-        QString failure;
-        if (plainOrder) {
-            (void)unlink(qPrintable(path));
-            try {
-                WriteFrameFile(raster, header, path.toStdString());
-            } catch (const Failure& f) {
-                failure = f.Text();
-            }
-        } else {
-            failure = FailureOfWrite(FrameFiles(), path, raster);
-        }
-        QCOMPARE(failure, error == 0 ? QString() : CreateError(path, error));
-
-        const QFileInfo written(path);
-        if (error == 0) {
-            QVERIFY(written.isFile() && !written.isSymLink());
-            QCOMPARE(written.size(), qint64(54 + 320 * 240 * 3));
-        }
-        if (standing == "symlink" || standing == "hardlink" || standing == "file-as-folder")
-            QCOMPARE(ReadAll(other), old);
-        outcomes << QStringLiteral("%1 %2 %3 %4")
-                        .arg(written.isDir())
-                        .arg(written.isSymLink())
-                        .arg(written.size())
-                        .arg(QDir(dir.path())
-                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                                 .join(u','));
+    const QString other = tree.Root() + "/other";
+    const QString path = tree.Frame();
+    if (standing == "file-as-folder") {
+        QVERIFY(QDir().mkpath(tree.DateFolder()));
+        QVERIFY(WriteAll(tree.HourFolder(), old));
+    } else {
+        QVERIFY(tree.MakeHourFolder());
     }
-    QCOMPARE(outcomes[1], outcomes[0]);
+    if (standing == "file") QVERIFY(WriteAll(path, old));
+    if (standing == "symlink" || standing == "hardlink") QVERIFY(WriteAll(other, old));
+    if (standing == "symlink") QVERIFY(QFile::link(other, path));
+    if (standing == "dangling") QCOMPARE(symlink("nowhere", qPrintable(path)), 0);
+    if (standing == "fifo") QCOMPARE(mkfifo(qPrintable(path), 0666), 0);
+    if (standing == "hardlink") QCOMPARE(link(qPrintable(other), qPrintable(path)), 0);
+    if (standing == "folder") QVERIFY(QDir().mkdir(path));
+
+    const QString failure = FailureOfWrite(SystemFileCalls(), tree, TestRaster());
+    QCOMPARE(failure.section(u'|', 0, 0), error == 0 ? QString() : CreateError(path, error));
+    const QFileInfo written(path);
+    if (error == 0) {
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QCOMPARE(written.size(), kFrameBytes);
+        QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
+    }
+    if (standing == "symlink" || standing == "hardlink") QCOMPARE(ReadAll(other), old);
+    if (standing == "file-as-folder") QCOMPARE(ReadAll(tree.HourFolder()), old);
+    if (standing == "folder") QVERIFY(written.isDir());
+}
+
+// A temporary file a killed run left beside the frame is taken over and gone once the frame is
+// written again.
+void tst_FrameFiles::leftoverOfAKilledRunIsCleanedUp() {
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    QVERIFY(WriteAll(tree.Frame(), QByteArray(kFrameBytes, 'o')));
+    QVERIFY(WriteAll(tree.HourFolder() + "/.240315000000.bmp.part", QByteArray(100, 'p')));
+    const FrameRaster raster = TestRaster();
+    QCOMPARE(FailureOfWrite(SystemFileCalls(), tree, raster), QString());
+    QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
+    QCOMPARE(ReadAll(tree.Frame()), FrameFileBytes(MakeBmpHeader(raster), raster));
+}
+
+// An hour folder that is a link is a failure that says so; nothing is written through it.
+void tst_FrameFiles::linkAtTheHourFolderIsNotFollowed() {
+    Tree tree;
+    QVERIFY(tree.IsValid());
+    QVERIFY(QDir().mkpath(tree.DateFolder()));
+    const QString elsewhere = tree.Root() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QByteArray theirs("someone else's file");
+    QVERIFY(WriteAll(elsewhere + "/240315000000.bmp", theirs));
+    QVERIFY(QFile::link(elsewhere, tree.HourFolder()));
+
+    QCOMPARE(FailureOfWrite(SystemFileCalls(), tree, TestRaster()),
+             QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません|"
+                            "%2: a symbolic link, not followed")
+                 .arg(tree.Frame(), tree.HourFolder()));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"240315000000.bmp"});
+    QCOMPARE(ReadAll(elsewhere + "/240315000000.bmp"), theirs);
+}
+
+// The hour folder swapped for a link to another folder between two frames (as renameat2's
+// RENAME_EXCHANGE does it): the frames go on into the folder that was opened, wherever it now
+// stands inside the tree, and nothing lands in the other folder.
+void tst_FrameFiles::folderSwappedDuringTheRunRedirectsNothing() {
+    Tree tree;
+    QVERIFY(tree.IsValid());
+    const QString elsewhere = tree.Root() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString moved = tree.DateFolder() + "/moved";
+    FileCalls calls = SystemFileCalls();
+    bool swapped = false;
+    calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        if ((flags & O_CREAT) && QByteArray(name) == "240315000015.bmp") {
+            swapped = QDir().rename(tree.HourFolder(), moved) &&
+                      QFile::link(elsewhere, tree.HourFolder());
+        }
+        return ::openat(folder, name, flags, mode);
+    };
+    FrameFiles files(calls);
+    const FrameRaster raster = TestRaster();
+    QCOMPARE(FailureOfWrite(files, tree, raster), QString());
+    tree.Names().SetStamp({0, 0, 15});
+    files.Write(tree.Names(), MakeBmpHeader(raster), raster);
+    QVERIFY(swapped);
+
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(moved).entryList(QDir::Files), (QStringList{"240315000000.bmp", "240315000015.bmp"}));
 }
 
 void tst_FrameFiles::folderErrorIsTheReason_data() {
-    QTest::addColumn<QString>("frame");  // relative to the test folder
+    QTest::addColumn<QString>("refused");  // the folder whose creation fails
     QTest::addColumn<int>("folderError");
     QTest::addColumn<int>("reason");
-    QTest::newRow("folder refused") << "absent/frame.bmp" << int(EACCES) << int(EACCES);
-    QTest::newRow("no inode left for the folder")
-        << "absent/frame.bmp" << int(ENOSPC) << int(ENOSPC);
-    QTest::newRow("no folder error") << "absent/frame.bmp" << 0 << int(ENOENT);
-    // mkdir's EEXIST says only that something stands there; the create says what.
-    QTest::newRow("a file where the folder goes")
-        << "blocker/frame.bmp" << int(EEXIST) << int(ENOTDIR);
+    QTest::newRow("date folder refused") << "240315" << int(EACCES) << int(EACCES);
+    QTest::newRow("no inode left for the hour folder") << "24031500" << int(ENOSPC) << int(ENOSPC);
+    QTest::newRow("nothing refused, nothing made") << "" << 0 << int(ENOENT);
 }
 
+// The frame cannot be created because its folder is missing; the failure gives why the folder
+// could not be made.
 void tst_FrameFiles::folderErrorIsTheReason() {
-    QFETCH(QString, frame);
+    QFETCH(QString, refused);
     QFETCH(int, folderError);
     QFETCH(int, reason);
-    QVERIFY(WriteAll(PathOf("blocker"), QByteArray()));
-    const QString path = m_dir.filePath(frame);
-    QCOMPARE(FailureOfWrite(FrameFiles(), path, FrameRaster(320, 240, 24), folderError),
-             CreateError(path, reason));
-}
-
-void tst_FrameFiles::linkPlantedAfterTheDelete_data() {
-    QTest::addColumn<int>("plants");  // how many deletes of the frame's path are followed by a link
-    QTest::addColumn<int>("error");
-    QTest::newRow("once") << 1 << 0;
-    // Someone who keeps planting wins nothing but the create error.
-    QTest::newRow("every time") << 1000 << int(EEXIST);
-}
-
-// Another user who can write to the hour folder plants a link to a file of theirs in the gap
-// between the delete and the create: the link is deleted like an old frame, never written through.
-void tst_FrameFiles::linkPlantedAfterTheDelete() {
-    QFETCH(int, plants);
-    QFETCH(int, error);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString target = dir.filePath("victim");
-    const QString path = dir.filePath("frame.bmp");
-    const QByteArray victim("not a frame");
-    QVERIFY(WriteAll(target, victim));
-    QVERIFY(WriteAll(path, QByteArray()));
+    Tree tree;
+    QVERIFY(tree.IsValid());
     FileCalls calls = SystemFileCalls();
-    int planted = 0;
-    calls.unlink = [&](const char* at) {
-        const int result = ::unlink(at);
-        if (planted < plants && symlink(qPrintable(target), at) == 0) ++planted;
-        return result;
+    calls.mkdirat = [&](int folder, const char* path, mode_t mode) {
+        if (refused.isEmpty()) return 0;  // says it made it, made nothing
+        if (QFileInfo(QString::fromLocal8Bit(path)).fileName() == refused) {
+            errno = folderError;
+            return -1;
+        }
+        return ::mkdirat(folder, path, mode);
     };
+    QCOMPARE(FailureOfWrite(calls, tree, TestRaster()),
+             CreateError(tree.Frame(), reason) + u'|' + Detail(tree.Frame(), reason));
+}
 
-    QCOMPARE(FailureOfWrite(FrameFiles(calls), path, FrameRaster(320, 240, 24)),
-             error == 0 ? QString() : CreateError(path, error));
-    QCOMPARE(ReadAll(target), victim);
-    if (error == 0) {
-        QVERIFY(!QFileInfo(path).isSymLink());
-        QCOMPARE(QFileInfo(path).size(), qint64(54 + 320 * 240 * 3));
-    }
+// A call a signal cut short (EINTR) is made again, never reported.
+void tst_FrameFiles::interruptedCallsAreMadeAgain() {
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    QVERIFY(WriteAll(tree.Frame(), QByteArray(kFrameBytes, 'o')));
+    FileCalls calls = SystemFileCalls();
+    int cut = 0;
+    const auto once = [&cut](auto&& call) {
+        static thread_local bool flip = false;
+        flip = !flip;
+        if (flip) {
+            ++cut;
+            errno = EINTR;
+            return -1;
+        }
+        return call();
+    };
+    calls.openat = [&](int f, const char* n, int fl, mode_t m) { return once([&] { return ::openat(f, n, fl, m); }); };
+    calls.mkdirat = [&](int f, const char* n, mode_t m) { return once([&] { return ::mkdirat(f, n, m); }); };
+    calls.unlinkat = [&](int f, const char* n, int fl) { return once([&] { return ::unlinkat(f, n, fl); }); };
+    calls.renameat = [&](int a, const char* b, int c, const char* d) { return once([&] { return ::renameat(a, b, c, d); }); };
+    const FrameRaster raster = TestRaster();
+    QCOMPARE(FailureOfWrite(calls, tree, raster), QString());
+    QVERIFY(cut >= 4);  // date and hour folder, hold, temporary file, rename
+    QCOMPARE(ReadAll(tree.Frame()), FrameFileBytes(MakeBmpHeader(raster), raster));
+    QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
 }
 
 void tst_FrameFiles::fullDiskWaitsForTheOldFiles_data() {
-    QTest::addColumn<bool>("oldFile");  // an older frame stands at the path
+    QTest::addColumn<bool>("heldBefore");  // an older frame was replaced before this one
     QTest::addColumn<int>("fullWrites");
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("old file held, room once it is freed") << true << 1 << QString();
+    QTest::addColumn<bool>("written");
+    QTest::newRow("old file held, room once it is freed") << true << 1 << true;
     // Waiting for the pool frees nothing more: the second write error is reported.
-    QTest::newRow("old file held, still full") << true << 1000 << "ストリームへの書き込みエラー";
+    QTest::newRow("old file held, still full") << true << 1000 << false;
     // Nothing held that could free room: reported at once, as without a pool.
-    QTest::newRow("fresh path") << false << 1 << "ストリームへの書き込みエラー";
+    QTest::newRow("nothing held") << false << 1 << false;
 }
 
-// A disk that is full until the old frame's blocks are freed (the last hold's close): the write
-// that finds it full waits for the pool and writes the whole frame again.
+// A disk that is full until the old frames' blocks are freed (their last hold's close): the
+// write that finds it full waits for the pool and writes the whole frame again.
 void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
-    QFETCH(bool, oldFile);
+    QFETCH(bool, heldBefore);
     QFETCH(int, fullWrites);
-    QFETCH(QString, failure);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("frame.bmp");
-    if (oldFile) QVERIFY(WriteAll(path, QByteArray(300000, 'o')));
+    QFETCH(bool, written);
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    QVERIFY(WriteAll(tree.Frame(), QByteArray(300000, 'o')));
     FileCalls calls = SystemFileCalls();
     int full = 0;
+    bool filling = false;
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        if (full < fullWrites) {
+        if (filling && full < fullWrites) {
             ++full;
-            // Part of the frame fits, then the disk is full.
             (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
             errno = ENOSPC;
             return -1;
         }
         return ::writev(fd, parts, count);
     };
-
-    FrameRaster raster(320, 240, 24);
-    raster.Pixels()[1000] = 7;  // a frame that no stray byte could pass for
+    FrameFiles files(calls);
+    const FrameRaster raster = TestRaster();
     const BmpHeader header = MakeBmpHeader(raster);
-    QCOMPARE(FailureOfWrite(FrameFiles(calls), path, raster), failure);
-    if (failure.isEmpty()) {
-        const QByteArray written = ReadAll(path);
-        QCOMPARE(written.size(), qsizetype(54 + raster.ImageSize()));
-        QCOMPARE(written.left(54), QByteArray(reinterpret_cast<const char*>(header.data()), 54));
-        QVERIFY(written.mid(54) == QByteArray::fromRawData(
-                                       reinterpret_cast<const char*>(raster.Pixels()),
-                                       qsizetype(raster.ImageSize())));
-    }
+    files.OpenDateFolder(tree.Names().DateFolder());
+    if (heldBefore) files.Write(tree.Names(), header, raster);  // the old frame handed to the pool
+    tree.Names().SetStamp({0, 0, 15});
+    QVERIFY(WriteAll(tree.Frame(), QByteArray(300000, 'p')));
+    filling = true;
+    QCOMPARE(FailureOfWrite(files, tree, raster).section(u'|', 0, 0),
+             written ? QString() : QStringLiteral("ストリームへの書き込みエラー"));
+    QCOMPARE(ReadAll(tree.Frame()),
+             written ? FrameFileBytes(header, raster) : QByteArray(300000, 'p'));
 }
 
 void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles_data() {
-    QTest::addColumn<bool>("oldFile");
-    QTest::addColumn<QString>("failure");  // "" when the frame is written
-    QTest::newRow("old file held") << true << "";
-    QTest::newRow("fresh path") << false << "Too many open files";
+    QTest::addColumn<bool>("heldBefore");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("old file held") << true << true;
+    QTest::newRow("nothing held") << false << false;
 }
 
-// The create after the old file was handed to the pool finds no descriptor left (the rest of the
-// program holds them): it waits for the pool to close the old file's hold and tries again. With
-// nothing held, the create error is reported at once.
+// The frame's create finds no descriptor left (the rest of the program holds them): it waits for
+// the pool to close the old files' holds and tries again. With nothing held, the create error is
+// reported at once.
 void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
-    QFETCH(bool, oldFile);
-    QFETCH(QString, failure);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("frame.bmp");
-    if (oldFile) QVERIFY(WriteAll(path, QByteArray()));
+    QFETCH(bool, heldBefore);
+    QFETCH(bool, written);
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    QVERIFY(WriteAll(tree.Frame(), QByteArray()));
     FileCalls calls = SystemFileCalls();
-    bool refused = false;
-    calls.open = [&](const char* at, int flags, mode_t mode) {
-        const bool afterTheDelete = !oldFile || !QFileInfo::exists(QString::fromLocal8Bit(at));
-        if ((flags & O_CREAT) && afterTheDelete && !refused) {
-            refused = true;
+    bool refuse = false;
+    calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        if ((flags & O_CREAT) && refuse) {
+            refuse = false;
             errno = EMFILE;
             return -1;
         }
-        return ::open(at, flags, mode);
+        return ::openat(folder, name, flags, mode);
     };
-    const FrameRaster raster(320, 240, 24);
-    const QString text = FailureOfWrite(FrameFiles(calls), path, raster);
-    QVERIFY(refused);
-    QCOMPARE(text, failure.isEmpty() ? QString() : CreateError(path, EMFILE));
-    if (failure.isEmpty()) QCOMPARE(QFileInfo(path).size(), qint64(54 + raster.ImageSize()));
+    FrameFiles files(calls);
+    const FrameRaster raster = TestRaster();
+    files.OpenDateFolder(tree.Names().DateFolder());
+    if (heldBefore) files.Write(tree.Names(), MakeBmpHeader(raster), raster);
+    tree.Names().SetStamp({0, 0, 15});
+    refuse = true;
+    const QString text = FailureOfWrite(files, tree, raster);
+    QCOMPARE(text.section(u'|', 0, 0), written ? QString() : CreateError(tree.Frame(), EMFILE));
+    if (written) QCOMPARE(QFileInfo(tree.Frame()).size(), kFrameBytes);
 }
 
 QTEST_GUILESS_MAIN(tst_FrameFiles)

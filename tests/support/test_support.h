@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "bmp_file.h"
+
 // Little-endian fields of a file's bytes, for exact header checks.
 inline std::uint32_t U32At(const QByteArray& bytes, int at) {
     std::uint32_t v = 0;
@@ -38,4 +40,12 @@ inline QStringList FilesUnder(const QString& root) {
     while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// A whole frame file's bytes, as the writer stores them.
+inline QByteArray FrameFileBytes(const BmpHeader& header, const FrameRaster& raster) {
+    QByteArray bytes;
+    for (const iovec& part : FrameFilePartsOf(header, raster))
+        bytes.append(static_cast<const char*>(part.iov_base), qsizetype(part.iov_len));
+    return bytes;
 }

@@ -100,14 +100,20 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                 if (options.live) {
                     const std::int64_t at = StampNs(date, stamp);
                     if (at < options.liveFrom) return true;
+                    // Each stamp has one turn, after the frame before it. One whose time passed
+                    // before its turn (the disk fell behind by more than an interval), or long
+                    // before the wait for it ended (a suspend, a clock stepped on), is skipped,
+                    // never written late; a clock stepped back only makes the wait longer.
+                    if (options.live->now() > at) {
+                        ++result.skipped;
+                        return true;
+                    }
                     view.WaitingFor(QDateTime::fromMSecsSinceEpoch(at / kNsPerMs),
                                     result.skipped);
                     if (!WaitFor(*options.live, at, options)) {
                         result.stopped = true;
                         return false;
                     }
-                    // Its time passed before its turn (a suspend, a clock stepped on, a slow
-                    // disk): skipped, never written late. Each stamp has one turn only.
                     if (options.live->now() >= at + kLiveLateNs) {
                         ++result.skipped;
                         return true;

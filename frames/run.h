@@ -66,7 +66,7 @@ struct RunResult {
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
 };
 
-// A live stamp this late at its turn is skipped, not written late.
+// A live stamp whose wait ended this late is skipped, not written late.
 constexpr std::int64_t kLiveLateNs = 500'000'000;
 
 // The run's stamps at or after `from` (ns since the epoch, local time), over `days` dates.

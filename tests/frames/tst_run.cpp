@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,11 +12,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "bmp_file.h"
 #include "failure.h"
 #include "painting.h"
 #include "font_faces.h"
+#include "output_names.h"
 #include "recording_view.h"
 #include "run.h"
 #include "test_support.h"
@@ -31,9 +38,9 @@ RunSettings EightToTen() {
     return s;
 }
 
-// The text of the failure that ends an 08-10 run; empty when it ends without one.
-QString FailureOfRun(RecordingView& view, const RunOptions& options) {
-    const RunSettings s = EightToTen();
+// The text of the failure that ends a run (08-10 unless told); empty when it ends without one.
+QString FailureOfRun(RecordingView& view, const RunOptions& options,
+                     const RunSettings& s = EightToTen()) {
     try {
         RunFrames(s, CountFrames(s), view, options);
     } catch (const Failure& f) {
@@ -73,6 +80,12 @@ private slots:
     void folderFailureGivesItsCause_data();
     void folderFailureGivesItsCause();
     void faceWithoutInkRefusesTheRun();
+    void severalDaysInOneRun();
+    void stopRequestEndsAfterAWholeFrame();
+    void liveStampsByTheClock_data();
+    void liveStampsByTheClock();
+    void liveRunGoesOnIntoTheNextDay();
+    void liveFramesAppearWholeAtTheirTime();
 
 private:
     RunOptions Options(const QString& root) const {
@@ -154,43 +167,59 @@ void tst_Run::secondRunReplacesEveryFile() {
 
 void tst_Run::rerunUnderLowDescriptorLimit_data() {
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
-    QTest::newRow("2") << 2;
-    QTest::newRow("20") << 20;
-    QTest::newRow("40") << 40;
-    QTest::newRow("80") << 80;
+    QTest::addColumn<int>("bound");  // old files the run may hold at once
+    QTest::newRow("none to spare") << 2 << 0;
+    QTest::newRow("a few") << 24 << 8;
+    QTest::newRow("plenty") << 200 << 68;
 }
 
-// Replacing old frames off the loop never costs a frame when descriptors are scarce: every one is
-// whole, as the plain delete-then-create order leaves them.
+// Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
+// holds no more old files than it can spare, so no call ever meets a full descriptor table, and
+// every frame is whole.
 void tst_Run::rerunUnderLowDescriptorLimit() {
     QFETCH(int, spare);
+    QFETCH(int, bound);
     RunSettings s = EightToTen();
     s.EndHour = 9;
     RecordingView first;
     RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
     const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
 
+    // Freeing an old file's blocks takes a while, as on a disk the tree has been synced to, so
+    // the pool fills up to what it may hold.
+    std::mutex mutex;
+    int held = 0;
+    int mostHeld = 0;
+    int tableFull = 0;
+    RunOptions options = Options(m_dir->path());
+    options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        const int fd = ::openat(folder, name, flags, mode);
+        std::lock_guard lock(mutex);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) ++tableFull;
+        if (fd >= 0 && (flags & O_PATH)) mostHeld = std::max(mostHeld, ++held);
+        return fd;
+    };
+    options.fileCalls.release = [&](int fd) {
+        QThread::msleep(3);
+        std::lock_guard lock(mutex);
+        --held;
+        return ::close(fd);
+    };
+
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
     low.rlim_cur = rlim_t(OpenDescriptorCount() + spare);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
-    // Freeing an old file's blocks takes a while, as on a disk the tree has been synced to.
-    RunOptions options = Options(m_dir->path());
-    options.fileCalls.close = [](int fd) {
-        QThread::usleep(2000);
-        return ::close(fd);
-    };
     RecordingView second;
-    QString failure;
-    try {
-        RunFrames(s, CountFrames(s), second, options);
-    } catch (const Failure& f) {
-        failure = f.Text();
-    }
+    const QString failure = FailureOfRun(second, options, s);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     QCOMPARE(failure, QString());
+    QCOMPARE(tableFull, 0);
+    // The one held by the frame being written, besides those the pool has.
+    QVERIFY2(mostHeld <= bound + 1, qPrintable(QString::number(mostHeld)));
+    if (bound > 0) QVERIFY2(mostHeld >= bound, qPrintable(QString::number(mostHeld)));
     QCOMPARE(TreeDigest(m_dir->path()), fresh);
 }
 
@@ -206,8 +235,9 @@ void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
     RunOptions options = Options(m_dir->path());
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        // The first frame, and every hundredth write after it, finds the disk full.
-        if (writes++ % 100 == 0) {
+        // Every hundredth write from the second frame on finds the disk full. (The first has no
+        // old file to wait for: its own stays until the new frame is whole.)
+        if (writes++ % 100 == 1) {
             (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
             errno = ENOSPC;
             return -1;
@@ -269,8 +299,14 @@ void tst_Run::folderFailureGivesItsCause() {
     QFETCH(QString, failingFrame);
     const std::string refusedPath = QDir(m_dir->path()).absoluteFilePath(refused).toStdString();
     RunOptions options = Options(m_dir->path());
-    options.makeFolder = [&](const std::string& path) {
-        return path == refusedPath ? error : MakeFolder(path);
+    options.fileCalls.mkdirat = [&](int folder, const char* name, mode_t mode) {
+        const bool refuse = folder == AT_FDCWD ? name == refusedPath
+                                               : refusedPath.ends_with(std::string("/") + name);
+        if (refuse) {
+            errno = error;
+            return -1;
+        }
+        return ::mkdirat(folder, name, mode);
     };
 
     RecordingView view;
@@ -293,6 +329,237 @@ void tst_Run::faceWithoutInkRefusesTheRun() {
     QVERIFY(QDir(m_dir->path()).isEmpty());
     QVERIFY(!view.busy);
     QFontDatabase::removeApplicationFont(id);
+}
+
+// Two days of the last hour: one tree per date, one progress over both, one message.
+void tst_Run::severalDaysInOneRun() {
+    RunSettings s = EightToTen();
+    s.StartHour = 23;
+    s.EndHour = 24;
+    RunOptions options = Options(m_dir->path());
+    options.days = 2;
+    RecordingView view;
+    const RunResult result = RunFrames(s, 2 * CountFrames(s), view, options);
+    QCOMPARE(result.written, 480);
+    QVERIFY(!result.stopped);
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 480);
+    QCOMPARE(files.first(), QStringLiteral("240315/24031523/240315230000.bmp"));
+    QCOMPARE(files[239], QStringLiteral("240315/24031523/240315235945.bmp"));
+    QCOMPARE(files[240], QStringLiteral("240316/24031623/240316230000.bmp"));
+    QCOMPARE(files.last(), QStringLiteral("240316/24031623/240316235945.bmp"));
+    QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 480"));
+    QCOMPARE(view.calls.filter("message").size(), 1);
+    QCOMPARE(view.stepsWhenHidden, 480);
+}
+
+// A stop request is looked at after each whole frame: the run ends there, with every frame it
+// wrote whole, the screen restored and no completion message.
+void tst_Run::stopRequestEndsAfterAWholeFrame() {
+    RunOptions options = Options(m_dir->path());
+    RecordingView view;
+    options.stopRequested = [&view] { return view.steps >= 20; };
+    const RunSettings s = EightToTen();
+    const RunResult result = RunFrames(s, CountFrames(s), view, options);
+    QVERIFY(result.stopped);
+    QCOMPARE(result.written, 20);
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 20);
+    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
+    QCOMPARE(view.calls.filter("message").size(), 0);
+    QVERIFY(!view.busy && !view.progressVisible);
+}
+
+namespace {
+
+constexpr std::int64_t kNs = 1'000'000'000;
+
+std::int64_t LocalNs(const QDate& date, int h, int m, int s, int ms = 0) {
+    return QDateTime(date, QTime(h, m, s, ms)).toMSecsSinceEpoch() * 1'000'000;
+}
+
+// A real-time clock for a live run that moves only as the test says.
+struct FakeClock {
+    std::int64_t now = 0;
+    std::function<void()> onSleep;  // a step of the clock, once, at the next sleep
+    LiveClock Clock() {
+        return {[this] { return now; },
+                [this](std::int64_t deadline) {
+                    if (onSleep) {
+                        std::exchange(onSleep, nullptr)();
+                        return;
+                    }
+                    now = std::max(now, deadline);
+                }};
+    }
+};
+
+}  // namespace
+
+void tst_Run::liveStampsByTheClock_data() {
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("written");  // seconds past 10:00 of the frames written, in order
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("steady") << "steady" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+    // A suspend, or the clock stepped on, while waiting for 10:00:20.
+    QTest::newRow("step forward over four stamps")
+        << "forward" << "05 10 15 40 45 50 55" << 4;
+    // Stepped back to 10:00:01 after 10:00:15: the wait is longer, nothing is written twice.
+    QTest::newRow("step back") << "back" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+    // The write of 10:00:15 takes longer than the interval: 10:00:20 passed before its turn.
+    QTest::newRow("disk late by more than an interval")
+        << "late disk" << "05 10 15 25 30 35 40 45 50 55" << 1;
+    QTest::newRow("disk slow within the interval")
+        << "slow disk" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+}
+
+// A live run from 10:00:02 writes each stamp when the clock reaches it, skips those whose time
+// passed before their turn, and stops when asked (here at 10:01:00). Each frame is published by
+// a rename, and is byte for byte the frame a run at disk speed writes for its stamp.
+void tst_Run::liveStampsByTheClock() {
+    QFETCH(QString, clock);
+    QFETCH(QString, written);
+    QFETCH(int, skipped);
+    RunSettings s = EightToTen();
+    s.StartHour = 10;
+    s.EndHour = 11;
+    s.IntervalSeconds = 5;
+    const QDate day = s.RunDate;
+    QVERIFY(QDir(m_dir->path()).mkdir("live") && QDir(m_dir->path()).mkdir("disk"));
+    FakeClock fake;
+    fake.now = LocalNs(day, 10, 0, 2);
+    const LiveClock live = fake.Clock();
+    RunOptions options = Options(m_dir->filePath("live"));
+    options.live = &live;
+    options.liveFrom = fake.now;
+    options.stopRequested = [&] { return fake.now >= LocalNs(day, 10, 1, 0); };
+    QStringList published;
+    options.fileCalls.renameat = [&](int a, const char* from, int b, const char* to) {
+        published << QString::fromLatin1(to).mid(10, 2);
+        if (published.size() == 3) {
+            if (clock == "forward") fake.onSleep = [&] { fake.now = LocalNs(day, 10, 0, 37); };
+            if (clock == "back") fake.onSleep = [&] { fake.now = LocalNs(day, 10, 0, 1); };
+        }
+        return ::renameat(a, from, b, to);
+    };
+    int writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        if (++writes == 3 && clock == "late disk") fake.now += 5 * kNs + 300'000'000;
+        if (writes == 3 && clock == "slow disk") fake.now += 4 * kNs + 900'000'000;
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    const RunResult result = RunFrames(s, CountLiveFrames(s, 1, options.liveFrom), view, options);
+
+    QVERIFY(result.stopped);
+    QCOMPARE(published.join(u' '), written);
+    QCOMPARE(result.written, published.size());
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 719"));
+    QStringList expected;
+    for (const QString& second : published) expected << "240315/24031510/2403151000" + second + ".bmp";
+    QCOMPARE(FilesUnder(m_dir->filePath("live")), expected);
+    QCOMPARE(QDir(m_dir->filePath("live/240315/24031510")).entryList(QDir::Hidden | QDir::Files).size(),
+             published.size());
+
+    RecordingView atDiskSpeed;
+    QCOMPARE(FailureOfRun(atDiskSpeed, Options(m_dir->filePath("disk")), s), QString());
+    for (const QString& f : expected)
+        QVERIFY2(ReadAll(m_dir->filePath("live/" + f)) == ReadAll(m_dir->filePath("disk/" + f)), qPrintable(f));
+}
+
+// --days 2 --start 23 --end 24, started at 23:59:50: the last two stamps of the first day, then
+// on to 23:00 of the next.
+void tst_Run::liveRunGoesOnIntoTheNextDay() {
+    RunSettings s = EightToTen();
+    s.StartHour = 23;
+    s.EndHour = 24;
+    s.IntervalSeconds = 5;
+    const QDate first = s.RunDate;
+    FakeClock fake;
+    fake.now = LocalNs(first, 23, 59, 50);
+    const LiveClock live = fake.Clock();
+    RunOptions options = Options(m_dir->path());
+    options.live = &live;
+    options.liveFrom = fake.now;
+    options.days = 2;
+    options.stopRequested = [&] { return fake.now >= LocalNs(first.addDays(1), 23, 0, 10); };
+    QCOMPARE(CountLiveFrames(s, 2, options.liveFrom), 2 + 720);
+    RecordingView view;
+    const RunResult result = RunFrames(s, 722, view, options);
+    QCOMPARE(result.written, 4);
+    QCOMPARE(FilesUnder(m_dir->path()),
+             (QStringList{"240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp",
+                          "240316/24031623/240316230000.bmp", "240316/24031623/240316230005.bmp"}));
+}
+
+// The real clock, at 1 s, for about 3 s, with a reader beside the run that looks at the hour
+// folder all the time and is woken by every name that appears there: it never finds a frame's
+// name before the whole frame is behind it, and each appears within half a second of its stamp.
+void tst_Run::liveFramesAppearWholeAtTheirTime() {
+    QDateTime now = QDateTime::currentDateTime();
+    if (now.time().minute() == 59 && now.time().second() >= 55) {
+        QThread::sleep(6);  // the three frames in one hour folder
+        now = QDateTime::currentDateTime();
+    }
+    RunSettings s;
+    s.RunDate = now.date();
+    s.StartHour = std::uint8_t(now.time().hour());
+    s.EndHour = std::uint8_t(s.StartHour + 1);
+    s.IntervalSeconds = 1;
+    const LiveClock live = SystemLiveClock();
+    RunOptions options = Options(m_dir->path());
+    OutputNames names(options.outputRoot(), s.RunDate);
+    names.SetStamp({s.StartHour, 0, 0});
+    const QString hour = QString::fromStdString(names.HourFolder());
+    QVERIFY(QDir().mkpath(hour));
+    options.live = &live;
+    options.liveFrom = live.now();
+    RecordingView view;
+    options.stopRequested = [&view] { return view.steps >= 3; };
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, qPrintable(hour), IN_CREATE | IN_MOVED_TO) >= 0);
+    std::atomic<bool> done = false;
+    QStringList problems;
+    QMap<QString, qint64> lateMs;
+    std::thread reader([&] {
+        QSet<QString> seen;
+        alignas(inotify_event) char events[4096];
+        while (!done) {
+            for (ssize_t n = read(watch, events, sizeof events); n > 0;) {
+                for (char* at = events; at < events + n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    const QString name = QString::fromLatin1(event->name);
+                    if ((event->mask & IN_CREATE) && name.endsWith(".bmp"))
+                        problems << "created in place: " + name;
+                    at += sizeof(inotify_event) + event->len;
+                }
+                n = read(watch, events, sizeof events);
+            }
+            for (const QString& name : QDir(hour).entryList({"*.bmp"}, QDir::Files)) {
+                const qsizetype size = ReadAll(hour + '/' + name).size();
+                if (size != kFrameBytes) problems << QStringLiteral("%1 read as %2 bytes").arg(name).arg(size);
+                if (seen.contains(name)) continue;
+                seen.insert(name);
+                const QDateTime stamp = QDateTime::fromString(name.left(12), "yyMMddHHmmss").addYears(100 * ((s.RunDate.year() - 1900) / 100));
+                lateMs[name] = stamp.msecsTo(QDateTime::currentDateTime());
+            }
+            QThread::usleep(500);
+        }
+    });
+    const RunResult result = RunFrames(s, CountLiveFrames(s, 1, options.liveFrom), view, options);
+    QThread::msleep(20);
+    done = true;
+    reader.join();
+    close(watch);
+
+    QCOMPARE(result.written, 3);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    QCOMPARE(lateMs.size(), 3);
+    for (auto it = lateMs.cbegin(); it != lateMs.cend(); ++it)
+        QVERIFY2(it.value() >= 0 && it.value() < 500, qPrintable(QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value())));
 }
 
 QTEST_MAIN(tst_Run)

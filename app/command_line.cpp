@@ -183,8 +183,7 @@ const OptionRow& LongOption(const std::string& name, const std::string& typed) {
 }
 
 // The value of one number option, within its range.
-std::uint8_t Number(const std::string& value, const char* option, int low, int high,
-                    const char* what) {
+int Number(const std::string& value, const char* option, int low, int high, const char* what) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
     const QString text = PathText(value);
     const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
@@ -194,12 +193,12 @@ std::uint8_t Number(const std::string& value, const char* option, int low, int h
                              .arg(low)
                              .arg(high)};
     }
-    return static_cast<std::uint8_t>(n);
+    return n;
 }
 
 std::uint8_t Setting(const std::string& value, SettingNumber n, const char* what) {
     const SettingRange& r = kSettingRanges[n];
-    return Number(value, r.option, r.lower, r.scriptUpper, what);
+    return static_cast<std::uint8_t>(Number(value, r.option, r.lower, r.scriptUpper, what));
 }
 
 QDate DateOf(const std::string& value) {

@@ -166,8 +166,8 @@ bool TerminalBoxes::AskConfirmation(const QString& caption, const QString& summa
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
     if (!m_streams.inIsTerminal) {
         PrintMessage(m_streams.err,
-                     QStringLiteral("standard input is not a terminal, so nobody can answer; "
-                                    "give --yes to run without asking"));
+                     QStringLiteral("standard input is not a terminal: give --yes to run "
+                                    "without asking"));
         return false;
     }
     // Yes is the default, as in the box.

@@ -1,11 +1,13 @@
 // Frames per second of a run as a user gets it, against the ceiling of a bare loop that writes
 // the same tree of files of the same size (open, one write, close), in the same process.
 //
-// Four cases, each on a fresh tree and then as a rerun over the tree it has just written:
+// Six cases, each on a fresh tree and then as a rerun over the tree it has just written:
 //   run           RunFrames with a view that shows nothing
 //   window run    RunFrames with the window's own view: a real QProgressBar on a shown window
 //   command line  the program's options, with --yes, standard error not a terminal
-//   bare loop     the same files, no painting, no names but the path
+//   two days      the run over two dates at once (--days 2), frames counted over both
+//   bare loop     the same files, no painting, no names but the path, truncated in place
+//   plain order   the bare loop, but an old file is deleted before its frame is created
 // Before each timed case the file system is synced (untimed): a rerun then meets its tree on
 // disk, as a user's rerun does. The order of the cases alternates between rounds; the figures
 // are medians over the rounds, the ratios medians of the ratios paired within a round.
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bmp_file.h"
@@ -68,6 +72,11 @@ struct Bench {
     QProgressBar* bar = nullptr;
 };
 
+const std::vector<std::string> kCases = {"run",       "window run", "command line",
+                                         "two days",  "bare loop",  "plain order"};
+
+int DaysOf(const std::string& name) { return name == "two days" ? 2 : 1; }
+
 double Timed(const std::function<void()>& body) {
     QElapsedTimer timer;
     timer.start();
@@ -75,11 +84,16 @@ double Timed(const std::function<void()>& body) {
     return timer.nsecsElapsed() / 1e9;
 }
 
-void Run(const Bench& b, const std::string& root, RunView& view) {
-    RunFrames(b.settings, b.count, view, {[&] { return root; }, QLocale::c(), b.font});
+void Run(const Bench& b, const std::string& root, RunView& view, int days = 1) {
+    RunOptions options;
+    options.outputRoot = [&] { return root; };
+    options.locale = QLocale::c();
+    options.captionFont = b.font;
+    options.days = days;
+    RunFrames(b.settings, b.count * days, view, options);
 }
 
-void Bare(const Bench& b, const std::string& root) {
+void Bare(const Bench& b, const std::string& root, bool deleteFirst) {
     static const std::vector<char> bytes(b.fileSize, '\x7f');
     OutputNames names(root, b.settings.RunDate);
     mkdir(names.DateFolder().c_str(), 0777);
@@ -90,6 +104,7 @@ void Bare(const Bench& b, const std::string& root) {
             mkdir(names.HourFolder().c_str(), 0777);
             lastHour = stamp.hour;
         }
+        if (deleteFirst) unlink(names.FramePath().c_str());
         const int fd =
             open(names.FramePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
@@ -105,20 +120,23 @@ void CommandLine(const Bench& b, const std::string& root) {
     const RunSettings& s = b.settings;
     CommandLineContext context = SystemCommandLineContext();
     static FILE* const quiet = std::fopen("/dev/null", "w");
-    context.streams = {stdin, quiet, quiet, false, false};
-    const QStringList arguments = {
+    context.streams.in = stdin;
+    context.streams.out = quiet;
+    context.streams.err = quiet;
+    context.streams.inIsTerminal = context.streams.errIsTerminal = false;
+    const std::vector<std::string> arguments = {
         "dayframes",
         "--yes",
         "--output",
-        QString::fromStdString(root),
+        root,
         "--date",
-        s.RunDate.toString(Qt::ISODate),
+        s.RunDate.toString(Qt::ISODate).toStdString(),
         "--start",
-        QString::number(s.StartHour),
+        std::to_string(s.StartHour),
         "--end",
-        QString::number(s.EndHour),
+        std::to_string(s.EndHour),
         "--interval",
-        QString::number(s.IntervalSeconds),
+        std::to_string(s.IntervalSeconds),
         "--size",
         s.FrameSize == FrameSizeChoice::Size320x240 ? "320x240" : "640x480",
         "--depth",
@@ -133,14 +151,14 @@ void CommandLine(const Bench& b, const std::string& root) {
 void RunCase(const Bench& b, const std::string& name, const std::string& root) {
     if (name == "command line") {
         CommandLine(b, root);
-    } else if (name == "bare loop") {
-        Bare(b, root);
+    } else if (name == "bare loop" || name == "plain order") {
+        Bare(b, root, name == "plain order");
     } else if (name == "window run") {
         WindowView view(b.window, b.bar);
         Run(b, root, view);
     } else {
         SilentView view;
-        Run(b, root, view);
+        Run(b, root, view, DaysOf(name));
     }
 }
 
@@ -158,17 +176,14 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-}  // namespace
+struct BenchOptions {
+    Bench bench;
+    int rounds = 5;
+    QString keep;
+};
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
-    RegisterFaceSubstitutions();
-
+// The settings from the options, or nothing when one is out of range.
+std::optional<BenchOptions> ParseBench(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Frames per second of a run, silent and with the window's view, against a bare write "
@@ -189,8 +204,8 @@ int main(int argc, char** argv) {
     parser.addOptions({date, start, end, interval, size, depth, rounds, keep});
     parser.process(app);
 
-    Bench b;
-    RunSettings& settings = b.settings;
+    BenchOptions options;
+    RunSettings& settings = options.bench.settings;
     settings.RunDate = parser.isSet(date) ? QDate::fromString(parser.value(date), Qt::ISODate)
                                           : QDate::currentDate();
     settings.StartHour = std::uint8_t(parser.value(start).toUInt());
@@ -201,20 +216,94 @@ int main(int argc, char** argv) {
     settings.ColourDepth =
         parser.value(depth) == "32" ? ColourDepthChoice::Bits32 : ColourDepthChoice::Bits24;
     if (!settings.RunDate.isValid() || settings.IntervalSeconds < 1 ||
-        settings.IntervalSeconds > 15 || settings.EndHour > 23 ||
+        settings.IntervalSeconds > 15 || settings.EndHour > 24 ||
         settings.EndHour <= settings.StartHour ||
         (parser.value(size) != "320x240" && parser.value(size) != "640x480") ||
         (parser.value(depth) != "24" && parser.value(depth) != "32")) {
+        return std::nullopt;
+    }
+    options.rounds = std::max(1, parser.value(rounds).toInt());
+    options.keep = parser.value(keep);
+    return options;
+}
+
+// "<case> fresh" / "<case> rerun" -> the seconds of each round. Each case gets a fresh tree,
+// then reruns over it; the order of the cases alternates between rounds.
+std::map<std::string, std::vector<double>> RunRounds(const Bench& b, const std::string& base,
+                                                     int rounds) {
+    std::map<std::string, std::vector<double>> seconds;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::string> order = kCases;
+        if (round % 2 == 1) std::reverse(order.begin(), order.end());
+        for (const std::string& name : order) {
+            std::string root = base + '/' + name + '/';
+            std::replace(root.begin(), root.end(), ' ', '_');
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root);
+            // Untimed: the disk settles first, so a rerun meets its tree on disk, as a user's
+            // rerun does, and no case pays for the writeback of the one before.
+            Settle(base);
+            seconds[name + " fresh"].push_back(Timed([&] { RunCase(b, name, root); }));
+            Settle(base);
+            seconds[name + " rerun"].push_back(Timed([&] { RunCase(b, name, root); }));
+        }
+    }
+    return seconds;
+}
+
+void Report(const Bench& b, std::map<std::string, std::vector<double>>& seconds, int rounds) {
+    std::printf("%d frames of %zu bytes, %d rounds, medians\n", b.count, b.fileSize, rounds);
+    for (const char* tree : {"fresh", "rerun"}) {
+        for (const std::string& name : kCases) {
+            const double frames = double(b.count) * DaysOf(name);
+            const double s = Median(seconds[name + ' ' + tree]);
+            std::printf("%-19s %9.0f frames/s %8.1f MB/s\n", (name + ' ' + tree).c_str(),
+                        frames / s, frames * double(b.fileSize) / s / 1e6);
+        }
+    }
+    // Frames per second of `a` over those of `over`, paired within each round.
+    const auto ratio = [&](const std::string& a, const std::string& over, const char* tree) {
+        std::vector<double> r;
+        const auto& x = seconds[a + ' ' + tree];
+        const auto& y = seconds[over + ' ' + tree];
+        for (std::size_t i = 0; i < x.size(); ++i) r.push_back(y[i] * DaysOf(a) / x[i] / DaysOf(over));
+        return Median(r);
+    };
+    const std::pair<const char*, const char*> pairs[] = {
+        {"window run", "bare loop"}, {"run", "bare loop"},    {"run", "plain order"},
+        {"window run", "run"},       {"command line", "run"}, {"two days", "run"},
+    };
+    for (const char* tree : {"fresh", "rerun"}) {
+        for (const auto& [a, over] : pairs)
+            std::printf("%s / %s %s: %.3f\n", a, over, tree, ratio(a, over, tree));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak RSS: %ld KiB\n", usage.ru_maxrss);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    signal(SIGXFSZ, SIG_IGN);
+    QApplication app(argc, argv);
+    RegisterFaceSubstitutions();
+    std::optional<BenchOptions> options = ParseBench(app);
+    if (!options) {
         std::fprintf(stderr, "Settings out of range; see --help.\n");
         return 2;
     }
-
-    b.count = CountFrames(settings);
-    const FrameFormat& format = FrameFormatOf(settings);
+    Bench& b = options->bench;
+    b.count = CountFrames(b.settings);
+    const FrameFormat& format = FrameFormatOf(b.settings);
     b.fileSize = sizeof(BmpHeader) + BmpStride(format.width, format.bitsPerPixel) * format.height;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ppi =
-        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : 96;
+        screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : kLayoutPpi;
     b.font = CaptionFont(ppi, QLocale::system());
 
     // The window's progress bar, as the window has it: shown, on a shown window.
@@ -234,58 +323,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = scratch.path().toStdString();
-    const std::vector<std::string> cases = {"run", "window run", "command line", "bare loop"};
-    std::map<std::string, std::vector<double>> seconds;  // "<case> fresh" / "<case> rerun"
-    const int n = std::max(1, parser.value(rounds).toInt());
-    for (int round = 0; round < n; ++round) {
-        std::vector<std::string> order = cases;
-        if (round % 2 == 1) std::reverse(order.begin(), order.end());
-        for (const std::string& name : order) {
-            std::string root = base + '/' + name + '/';
-            std::replace(root.begin(), root.end(), ' ', '_');
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root);
-            // Untimed: the disk settles first, so a rerun meets its tree on disk, as a user's
-            // rerun does, and no case pays for the writeback of the one before.
-            Settle(base);
-            seconds[name + " fresh"].push_back(Timed([&] { RunCase(b, name, root); }));
-            Settle(base);
-            seconds[name + " rerun"].push_back(Timed([&] { RunCase(b, name, root); }));
-        }
-    }
-    if (parser.isSet(keep)) {
+    auto seconds = RunRounds(b, base, options->rounds);
+    if (!options->keep.isEmpty()) {
         const std::string kept =
-            std::filesystem::absolute(parser.value(keep).toStdString()).string() + '/';
+            std::filesystem::absolute(options->keep.toStdString()).string() + '/';
         std::filesystem::create_directories(kept);
         const double s = Timed([&] { RunCase(b, "window run", kept); });
         std::printf("kept a window run's tree in %s (%.0f frames/s)\n", kept.c_str(), b.count / s);
     }
     std::filesystem::remove_all(base);
-
-    std::printf("%d frames of %zu bytes, %d rounds, medians\n", b.count, b.fileSize, n);
-    for (const char* tree : {"fresh", "rerun"}) {
-        for (const std::string& name : cases) {
-            const double s = Median(seconds[name + ' ' + tree]);
-            std::printf("%-19s %9.0f frames/s %8.1f MB/s\n", (name + ' ' + tree).c_str(),
-                        b.count / s, b.count * double(b.fileSize) / s / 1e6);
-        }
-    }
-    const auto ratio = [&](const std::string& a, const std::string& over, const char* tree) {
-        std::vector<double> r;
-        const auto& x = seconds[a + ' ' + tree];
-        const auto& y = seconds[over + ' ' + tree];
-        for (std::size_t i = 0; i < x.size(); ++i) r.push_back(y[i] / x[i]);
-        return Median(r);
-    };
-    for (const char* tree : {"fresh", "rerun"}) {
-        std::printf("window run / bare loop %s: %.3f\n", tree,
-                    ratio("window run", "bare loop", tree));
-        std::printf("run / bare loop %s: %.3f\n", tree, ratio("run", "bare loop", tree));
-        std::printf("window run / run %s: %.3f\n", tree, ratio("window run", "run", tree));
-        std::printf("command line / run %s: %.3f\n", tree, ratio("command line", "run", tree));
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS: %ld KiB\n", usage.ru_maxrss);
+    Report(b, seconds, options->rounds);
     return 0;
 }

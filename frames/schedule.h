@@ -16,7 +16,7 @@ struct SettingRange {
     const char* option;      // the command line's name for it
     std::uint8_t lower;
     std::uint8_t upper;      // the window's steppers stop here
-    std::uint8_t scriptUpper;  // the command line's bound: its end hour may be 24, midnight
+    std::uint8_t scriptUpper;  // the command line's: it may end at 24, midnight, so start at 23
     std::uint8_t initial;
     bool twoDigits;  // shown as "05" rather than "5"
 };
@@ -24,7 +24,7 @@ struct SettingRange {
 // By the value's number, as the stepper buttons' names count them.
 enum SettingNumber { kStartHourNumber = 0, kEndHourNumber = 1, kIntervalNumber = 2 };
 inline constexpr std::array<SettingRange, 3> kSettingRanges = {{
-    {"start", 0, 22, 22, 0, true},
+    {"start", 0, 22, 23, 0, true},
     {"end", 1, 23, 24, 1, true},
     {"interval", 1, 15, 15, 15, false},
 }};

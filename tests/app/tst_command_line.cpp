@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "box_answerer.h"
@@ -45,9 +47,14 @@ private:
     FILE* m_file;
 };
 
-QStringList Args(const QString& line) {
-    return QStringList{"dayframes"} + line.split(u' ', Qt::SkipEmptyParts);
+std::vector<std::string> Args(const QString& line) {
+    std::vector<std::string> args{"dayframes"};
+    for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+        args.push_back(word.toLocal8Bit().toStdString());
+    return args;
 }
+
+constexpr std::int64_t kNs = 1'000'000'000;
 
 const QString kSummary240 = QStringLiteral(
     "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\nハードディスクの残:10GB");
@@ -62,16 +69,24 @@ private slots:
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void runMatchesTheWindowsRun();
+    void estimateOnlyPrintsTheSummary_data();
     void estimateOnlyPrintsTheSummary();
+    void outputPathKeepsItsBytes();
     void answersAtTheTerminal_data();
     void answersAtTheTerminal();
-    void progressLineOnlyOnATerminal();
-    void interruptLeavesOnlyWholeFrames();
+    void progressLineFitsTheTerminal_data();
+    void progressLineFitsTheTerminal();
+    void stopSignalLeavesOnlyWholeFrames_data();
+    void stopSignalLeavesOnlyWholeFrames();
+    void liveRecordsFromNowToTheEnd();
+    void lostOutputIsAFailure_data();
+    void lostOutputIsAFailure();
+    void failureNamesTheFrameAndWhy();
     void theProgram_data();
     void theProgram();
 
 private:
-    int Run(const QStringList& arguments);
+    int Run(const std::vector<std::string>& arguments);
     QString Root() const { return m_dir->filePath("program"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -79,6 +94,8 @@ private:
     CommandLineContext m_context;
     std::int32_t m_freeKB = kTenGiB;
     QString m_measured;
+    QString m_measuredDateFolder;
+    std::int64_t m_steadyMs = 0;
 };
 
 void tst_CommandLine::initTestCase() {
@@ -95,66 +112,103 @@ void tst_CommandLine::init() {
     m_out = std::make_unique<Capture>();
     m_err = std::make_unique<Capture>();
     m_freeKB = kTenGiB;
-    m_context.streams = {m_in->File(), m_out->File(), m_err->File(), false, false};
+    m_context.streams = {m_in->File(), m_out->File(), m_err->File(), false, false,
+                         [] { return 80; }, [this] { return m_steadyMs; }};
+    m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
-    m_context.freeSpaceKB = [this](const std::string& measured, const std::string&) {
+    m_context.freeSpaceKB = [this](const std::string& measured, const std::string& dateFolder) {
         m_measured = QString::fromStdString(measured);
+        m_measuredDateFolder = QString::fromStdString(dateFolder);
         return m_freeKB;
     };
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
     m_context.today = [] { return QDate(2024, 3, 15); };
 }
 
-int tst_CommandLine::Run(const QStringList& arguments) { return RunCommandLine(arguments, m_context); }
+int tst_CommandLine::Run(const std::vector<std::string>& arguments) {
+    return RunCommandLine(arguments, m_context);
+}
 
 void tst_CommandLine::badInputWritesNothing_data() {
     QTest::addColumn<QString>("arguments");  // "@" stands for the test's folder
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("message");  // standard error's last line
-    const auto usage = [](const char* tag, const char* arguments, const char* message) {
-        QTest::newRow(tag) << arguments << int(kExitUsage) << QString::fromUtf8(message);
+    QTest::addColumn<QString>("message");  // all of standard error
+    const QString tryHelp = "Try 'dayframes --help' for more information.\n";
+    const auto usage = [&](const char* tag, const char* arguments, const char* message) {
+        QTest::newRow(tag) << arguments << int(kExitUsage)
+                           << "dayframes: " + QString::fromUtf8(message) + '\n' + tryHelp;
     };
-    usage("start hour too late", "--start 23", "dayframes: --start: '23' is not an hour from 0 to 22");
-    usage("start hour not a number", "--start x", "dayframes: --start: 'x' is not an hour from 0 to 22");
-    usage("end hour 0", "--end 0", "dayframes: --end: '0' is not an hour from 1 to 23");
-    usage("end hour 24", "--end 24", "dayframes: --end: '24' is not an hour from 1 to 23");
-    usage("interval 0", "--interval 0", "dayframes: --interval: '0' is not a number of seconds from 1 to 15");
-    usage("interval 16", "--interval 16", "dayframes: --interval: '16' is not a number of seconds from 1 to 15");
-    usage("size", "--size 800x600", "dayframes: --size: '800x600' is not 320x240 or 640x480");
-    usage("depth", "--depth 16", "dayframes: --depth: '16' is not 24 or 32");
-    usage("no such day", "--date 2023-02-29", "dayframes: --date: '2023-02-29' is not a date of the form YYYY-MM-DD");
-    usage("not ISO", "--date 15/03/2024", "dayframes: --date: '15/03/2024' is not a date of the form YYYY-MM-DD");
-    usage("unknown option", "--frobnicate", "dayframes: Unknown option 'frobnicate'. (see --help)");
-    usage("value missing", "--date", "dayframes: Missing value after '--date'. (see --help)");
-    usage("stray argument", "--yes now", "dayframes: unexpected argument 'now' (see --help)");
-    usage("output is a file", "--output @/file", "dayframes: --output: '@/file' is not a folder");
-    usage("output under a file", "--output @/file/frames",
-          "dayframes: --output: '@/file/frames' cannot be created (Not a directory)");
+    usage("start hour too late", "--start 24", "invalid hour '24' for '--start' (0 to 23)");
+    usage("start hour not a number", "--start x", "invalid hour 'x' for '--start' (0 to 23)");
+    usage("end hour 0", "--end=0", "invalid hour '0' for '--end' (1 to 24)");
+    usage("end hour 25", "--end 25", "invalid hour '25' for '--end' (1 to 24)");
+    usage("interval 0", "--interval 0", "invalid interval '0' for '--interval' (1 to 15)");
+    usage("interval 16", "--interval 16", "invalid interval '16' for '--interval' (1 to 15)");
+    usage("days 0", "--days 0", "invalid number of days '0' for '--days' (1 to 366)");
+    usage("size", "--size 800x600", "invalid size '800x600' for '--size' (320x240 or 640x480)");
+    usage("depth", "--depth 16", "invalid depth '16' for '--depth' (24 or 32)");
+    usage("no such day", "--date 2023-02-29", "invalid date '2023-02-29' for '--date' (YYYY-MM-DD)");
+    usage("slashes", "--date 2024/03/15", "invalid date '2024/03/15' for '--date' (YYYY-MM-DD)");
+    usage("dots", "--date 2024.03.15", "invalid date '2024.03.15' for '--date' (YYYY-MM-DD)");
+    usage("with a time", "--date 2024-03-15T10:00", "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
+    usage("before the picker's range", "--date 0099-12-31", "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+    usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
+    usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
+    usage("ambiguous", "--d 1", "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth'");
+    usage("unknown short option", "-x", "invalid option -- 'x'");
+    usage("value missing", "--date", "option '--date' requires an argument");
+    usage("value to a flag", "--yes=no", "option '--yes' doesn't allow an argument");
+    usage("stray argument", "--yes now", "extra operand 'now'");
+    usage("live is today", "--live --date 2024-03-14", "'--live' records today (2024-03-15), not 2024-03-14");
+    const auto output = [&](const char* tag, const char* arguments, const QString& message) {
+        QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n';
+    };
+    output("output is a file", "--output @/file",
+           "cannot use '@/file' for '--output': " + SystemErrorText(ENOTDIR));
+    output("output under a file", "--output @/file/frames",
+           "cannot use '@/file/frames' for '--output': " + SystemErrorText(ENOTDIR));
+    output("output a dangling link", "--output @/dangling",
+           "cannot use '@/dangling' for '--output': a dangling symbolic link");
+    output("output where nothing can be made", "--output /proc/nope",
+           "cannot use '/proc/nope' for '--output': " + SystemErrorText(ENOENT));
+    output("output name too long", "--output @/" + QByteArray(300, 'n'),
+           "cannot use '@/" + QString(300, u'n') + "' for '--output': " +
+               SystemErrorText(ENAMETOOLONG));
     QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
-                                         << "dayframes: そんなアホな時間設定があるかい";
-    QTest::newRow("not enough room") << "--yes --end 2 --size 640x480 --depth 32"
-                                     << int(kExitRefused) << "ハードディスクの残:976MB";
-    QTest::newRow("nobody to answer") << "" << int(kExitRefused)
-                                      << "dayframes: standard input is not a terminal, so nobody "
-                                         "can answer; give --yes to run without asking";
+                                         << "dayframes: そんなアホな時間設定があるかい\n";
+    QTest::newRow("not enough room")
+        << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
+           "562MB\n\nハードディスクの残:976MB\n";
+    QTest::newRow("not enough room for a week")
+        << "--yes --days 7 --output @/frames" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"
+           "370MB\n\nハードディスクの残:800MB\n";
+    QTest::newRow("nobody to answer")
+        << "" << int(kExitRefused)
+        << "本当にやる?\n" + kSummary240 +
+               "\ndayframes: standard input is not a terminal: give --yes to run without "
+               "asking\n";
 }
 
-// A clear line on standard error naming what was wrong; not a folder or file is made.
+// A clear message on standard error naming what was wrong; not a folder or file is made, and
+// nothing is printed on standard output.
 void tst_CommandLine::badInputWritesNothing() {
     QFETCH(QString, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
     QVERIFY(WriteAll(m_dir->filePath("file"), QByteArray()));
-    if (QTest::currentDataTag() == QLatin1String("not enough room")) m_freeKB = 1000000;
-    const QStringList args = Args(QString(arguments).replace(u'@', m_dir->path()));
+    QCOMPARE(symlink("nowhere", qPrintable(m_dir->filePath("dangling"))), 0);
+    const QString tag = QLatin1String(QTest::currentDataTag());
+    if (tag == "not enough room") m_freeKB = 1000000;
+    if (tag == "not enough room for a week") m_freeKB = 800 * 1024;  // a day fits, not seven
 
-    QCOMPARE(Run(args), status);
-    const QStringList lines = m_err->Text().split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.last(), QString(message).replace(u'@', m_dir->path()));
+    QCOMPARE(Run(Args(QString(arguments).replace(u'@', m_dir->path()))), status);
+    QCOMPARE(m_err->Text(), QString(message).replace(u'@', m_dir->path()));
     QCOMPARE(m_out->Text(), QString());
-    QCOMPARE(FilesUnder(m_dir->path()), QStringList{"file"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{"dangling", "file", "program"}));
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -162,11 +216,13 @@ void tst_CommandLine::badInputWritesNothing() {
 void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString cli = m_dir->filePath("cli/frames");  // made by the run
     QCOMPARE(Run(Args("--date 2024-03-16 --start 8 --end 10 --interval 15 --size 320x240 "
-                      "--depth 24 --yes --output " + cli)),
+                      "--depth 24 -y --output " + cli)),
              int(kExitDone));
-    QCOMPARE(m_measured, m_dir->path());  // the disk of the folder it made
+    QCOMPARE(m_measured, cli + '/');  // the disk of the folder it made
+    QCOMPARE(m_measuredDateFolder, cli + "/240316");
+    // Answered already: the summary of what is written, no question.
     QCOMPARE(m_err->Text(),
-             QStringLiteral("本当にやる?\n320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
+             QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
                             "105MB\n\nハードディスクの残:10GB\n"));
     QVERIFY2(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
                  .match(m_out->Text())
@@ -197,12 +253,43 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     }
 }
 
+// Several days and the hour before midnight: one summary for all of it.
+void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("defaults") << "--estimate" << kSummary240;
+    QTest::newRow("a week to midnight")
+        << "--estimate --days 7 --start 23 --end 24 --interval 1"
+        << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:5.431GB\n\nハードディスクの残:10GB";
+    QTest::newRow("a year of whole days at 640x480x32")
+        << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
+        << "640X480の32bit画像:1枚あたり1201KB\n31622400枚の合計サイズ:36219GB\n\nハードディスクの残:10GB";
+}
+
 void tst_CommandLine::estimateOnlyPrintsTheSummary() {
-    QCOMPARE(Run(Args("--estimate")), int(kExitDone));
-    QCOMPARE(m_out->Text(), kSummary240 + '\n');
-    QCOMPARE(m_err->Text(), QString());
+    QFETCH(QString, arguments);
+    QFETCH(QString, summary);
+    const int status = Run(Args(arguments));
+    QCOMPARE(m_out->Text(), summary + '\n');
+    QCOMPARE(status, summary.contains("36219GB") ? int(kExitRefused) : int(kExitDone));
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(m_measured, Root());
+    QCOMPARE(m_measured, Root() + '/');
+    QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+}
+
+// The bytes of --output reach the file system as they were given, whatever the locale.
+void tst_CommandLine::outputPathKeepsItsBytes() {
+    const std::string folder = m_dir->path().toStdString() + "/bad\xff\xe9";
+    std::vector<std::string> args = Args("--yes --output");
+    args.push_back(folder);
+    QCOMPARE(Run(args), int(kExitDone));
+    struct stat info;
+    QCOMPARE(stat((folder + "/240315/24031500/240315000000.bmp").c_str(), &info), 0);
+    QCOMPARE(qint64(info.st_size), kFrameBytes);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir->path().toStdString()))
+        entries += entry.path().filename() != "program";
+    QCOMPARE(entries, 1);
 }
 
 void tst_CommandLine::answersAtTheTerminal_data() {
@@ -220,51 +307,155 @@ void tst_CommandLine::answersAtTheTerminal() {
     std::fwrite(typed.constData(), 1, std::size_t(typed.size()), m_in->File());
     std::rewind(m_in->File());
     m_context.streams.inIsTerminal = true;
-    QCOMPARE(Run(Args("--end 1")), status);
+    QCOMPARE(Run(Args("--end 1 --output " + Root() + "/out")), status);
     QVERIFY(m_err->Text().startsWith("本当にやる?\n" + kSummary240 + "\n[Y/n] "));
     QCOMPARE(FilesUnder(Root()).size(), status == kExitDone ? 240 : 0);
+    // A folder made for --output goes again when the run does not.
+    QCOMPARE(QFileInfo::exists(Root() + "/out"), status == kExitDone);
 }
 
-void tst_CommandLine::progressLineOnlyOnATerminal() {
+void tst_CommandLine::progressLineFitsTheTerminal_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("line");  // after 100 of 240 frames, the last 50 in 5 s
+    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left";
+    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left";
+    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s";
+    QTest::newRow("20") << 20 << "100/240  41%";
+    QTest::newRow("5") << 5 << "100/";
+}
+
+// Drawn on a terminal only, never wider than it (its width asked as it draws), the rate and the
+// time left from the last seconds, and cleared at the end.
+void tst_CommandLine::progressLineFitsTheTerminal() {
+    QFETCH(int, columns);
+    QFETCH(QString, line);
     m_context.streams.errIsTerminal = true;
-    QCOMPARE(Run(Args("--yes")), int(kExitDone));
-    const QString err = m_err->Text();
-    QVERIFY2(err.contains(QRegularExpression("\\r\\d+/240 frames  \\d+%  \\d+ frames/s")),
-             qPrintable(err));
-    QVERIFY2(err.endsWith("\r\x1b[K"), qPrintable(err));  // the line is cleared at the end
+    m_context.streams.columns = [columns] { return columns; };
+    TerminalRunView view(m_context.streams);
+    view.SetProgressMaximum(240);
+    view.ShowProgress();
+    // A slow start (50 frames in 50 s), then 10 frames a second.
+    for (int frame = 1; frame <= 100; ++frame) {
+        m_steadyMs += frame <= 50 ? 1000 : 100;
+        view.StepProgress();
+    }
+    const QStringList drawn = m_err->Text().split(u'\r', Qt::SkipEmptyParts);
+    QVERIFY(drawn.size() >= 100);
+    for (const QString& each : drawn) QVERIFY2(each.size() - 3 < columns, qPrintable(each));
+    QCOMPARE(drawn.last(), line + "\x1b[K");
+    view.HideProgress();
+    QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
+
+    // Not on a terminal: nothing.
+    m_context.streams.errIsTerminal = false;
+    Capture quiet;
+    m_context.streams.err = quiet.File();
+    TerminalRunView silent(m_context.streams);
+    silent.ShowProgress();
+    silent.StepProgress();
+    silent.HideProgress();
+    QCOMPARE(quiet.Text(), QString());
 }
 
-// Ctrl+C ends the run after the frame being written: no completion line, every file whole.
-void tst_CommandLine::interruptLeavesOnlyWholeFrames() {
+void tst_CommandLine::stopSignalLeavesOnlyWholeFrames_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << "Ctrl+C";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+}
+
+// A stop signal ends the run after the frame being written: no completion line, every file
+// whole, how many were written, and the status 128 + the signal.
+void tst_CommandLine::stopSignalLeavesOnlyWholeFrames() {
+    QFETCH(int, signal);
+    QFETCH(QString, name);
     const QString hour = Root() + "/240315/24031500";
     std::atomic<bool> stop = false;
     std::thread presser([&] {
         while (!stop && QDir(hour).entryList(QDir::Files).size() < 20) usleep(200);
-        if (!stop) kill(getpid(), SIGINT);
+        if (!stop) kill(getpid(), signal);
     });
-    // 10,800 frames: the run is still going when the key is pressed, however slow the machine.
+    // 10,800 frames: the run is still going when the signal comes, however slow the machine.
     const int status = Run(Args("--yes --interval 1 --end 3"));
     stop = true;
     presser.join();
 
-    QCOMPARE(status, int(kExitInterrupted));
+    QCOMPARE(status, 128 + signal);
     QCOMPARE(m_out->Text(), QString());
-    QVERIFY(m_err->Text().endsWith("dayframes: interrupted; the frames written so far stay\n"));
     const QStringList files = FilesUnder(Root());
     QVERIFY2(files.size() >= 20 && files.size() < 10800, qPrintable(QString::number(files.size())));
+    QVERIFY2(m_err->Text().endsWith(QStringLiteral("dayframes: stopped by %1 after %2 of 10800 "
+                                                   "frames; those written stay, every one whole\n")
+                                        .arg(name)
+                                        .arg(files.size())),
+             qPrintable(m_err->Text()));
     for (const QString& f : files) QCOMPARE(QFileInfo(Root() + '/' + f).size(), kFrameBytes);
+}
+
+// A live camera from 23:59:40 to midnight at 5 s: four frames, each when the clock reaches it.
+void tst_CommandLine::liveRecordsFromNowToTheEnd() {
+    std::int64_t now = QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38)).toMSecsSinceEpoch() * 1'000'000;
+    QList<std::int64_t> writtenAt;
+    m_context.clock = {[&] { return now; }, [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    m_context.fileCalls.renameat = [&](int a, const char* from, int b, const char* to) {
+        writtenAt << now;
+        return ::renameat(a, from, b, to);
+    };
+    QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
+    QCOMPARE(FilesUnder(Root()),
+             (QStringList{"240315/24031523/240315235940.bmp", "240315/24031523/240315235945.bmp",
+                          "240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp"}));
+    QCOMPARE(writtenAt.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(writtenAt[i], QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() * 1'000'000);
+    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"), qPrintable(m_err->Text()));
+    (void)kNs;
+}
+
+void tst_CommandLine::lostOutputIsAFailure_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("help") << "--help";
+    QTest::newRow("estimate") << "--estimate";
+    QTest::newRow("completion line") << "--yes";
+}
+
+// Standard output that cannot be written (a full disk, a closed pipe) fails the program, as a
+// GNU tool does.
+void tst_CommandLine::lostOutputIsAFailure() {
+    QFETCH(QString, arguments);
+    FILE* full = std::fopen("/dev/full", "w");
+    QVERIFY(full);
+    m_context.streams.out = full;
+    const int status = Run(Args(arguments));
+    std::fclose(full);
+    QCOMPARE(status, int(kExitFailed));
+    QVERIFY2(m_err->Text().endsWith("dayframes: write error: " + SystemErrorText(ENOSPC) + '\n'),
+             qPrintable(m_err->Text()));
+}
+
+// A frame that cannot be written: the box's text, then which file and why.
+void tst_CommandLine::failureNamesTheFrameAndWhy() {
+    m_context.fileCalls.writev = [](int, const iovec*, int) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    QCOMPARE(Run(Args("--yes")), int(kExitFailed));
+    const QString frame = Root() + "/240315/24031500/240315000000.bmp";
+    QVERIFY2(m_err->Text().endsWith("dayframes: ストリームへの書き込みエラー.\ndayframes: " + frame +
+                                    ": " + SystemErrorText(EIO) + '\n'),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()), QStringList());
 }
 
 void tst_CommandLine::theProgram_data() {
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");  // a line of standard output or error
-    QTest::newRow("help") << "--help" << int(kExitDone) << "  3    refused: the hours, the free "
-                                                           "space, or the confirmation declined or "
-                                                           "not possible";
+    QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
     QTest::newRow("version") << "--version" << int(kExitDone) << "dayframes 1.0";
-    QTest::newRow("unknown option") << "-x" << int(kExitUsage)
-                                    << "dayframes: Unknown option 'x'. (see --help)";
+    QTest::newRow("unknown option") << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
     // Disk or no disk, a run nobody can confirm is refused.
     QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
 }
@@ -291,6 +482,7 @@ void tst_CommandLine::theProgram() {
                                                      process.readAllStandardError())
                                   .split(u'\n');
     if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
+    for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());
     QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
 }

@@ -120,7 +120,7 @@ void tst_FreeSpace::agreesWithQStorageInfo() {
     const QStorageInfo storage(dir.path());
     QVERIFY(storage.isValid());
     const std::int64_t expected = KiBFromBytes(std::uint64_t(storage.bytesAvailable()));
-    const std::int64_t kib = FreeSpaceKB(dir.path().toStdString() + '/', {});
+    const std::int64_t kib = SystemFreeSpaceKB(dir.path().toStdString() + '/', {});
     QVERIFY2(std::abs(kib - expected) < (std::int64_t(1) << 20),
              qPrintable(QStringLiteral("%1 KiB, Qt %2 KiB").arg(kib).arg(expected)));
 }

@@ -52,11 +52,25 @@ public:
     SignalGuard& operator=(const SignalGuard&) = delete;
 
 private:
-    struct sigaction m_previous[std::size(kStopSignals)] {};
+    struct sigaction m_previous[std::size(kStopSignals)]{};
     struct sigaction m_previousPipe {};
 };
 
-enum class Opt { Help, Version, Yes, Estimate, Live, Date, Days, Start, End, Interval, Size, Depth, Output };
+enum class Opt {
+    Help,
+    Version,
+    Yes,
+    Estimate,
+    Live,
+    Date,
+    Days,
+    Start,
+    End,
+    Interval,
+    Size,
+    Depth,
+    Output
+};
 
 struct OptionRow {
     Opt id;
@@ -66,18 +80,12 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {Opt::Date, "date", 0, "YYYY-MM-DD"},
-    {Opt::Days, "days", 0, "N"},
-    {Opt::Start, "start", 0, "H"},
-    {Opt::End, "end", 0, "H"},
-    {Opt::Interval, "interval", 0, "S"},
-    {Opt::Size, "size", 0, "WxH"},
-    {Opt::Depth, "depth", 0, "BITS"},
-    {Opt::Output, "output", 0, "DIR"},
-    {Opt::Live, "live", 0, nullptr},
-    {Opt::Yes, "yes", 'y', nullptr},
-    {Opt::Estimate, "estimate", 0, nullptr},
-    {Opt::Help, "help", 'h', nullptr},
+    {Opt::Date, "date", 0, "YYYY-MM-DD"},    {Opt::Days, "days", 0, "N"},
+    {Opt::Start, "start", 0, "H"},           {Opt::End, "end", 0, "H"},
+    {Opt::Interval, "interval", 0, "S"},     {Opt::Size, "size", 0, "WxH"},
+    {Opt::Depth, "depth", 0, "BITS"},        {Opt::Output, "output", 0, "DIR"},
+    {Opt::Live, "live", 0, nullptr},         {Opt::Yes, "yes", 'y', nullptr},
+    {Opt::Estimate, "estimate", 0, nullptr}, {Opt::Help, "help", 'h', nullptr},
     {Opt::Version, "version", 'v', nullptr},
 };
 
@@ -88,25 +96,37 @@ QString Range(SettingNumber n) {
 
 QString OptionHelp(Opt id) {
     switch (id) {
-        case Opt::Date: return QStringLiteral("date of the frames (default: today)");
-        case Opt::Days: return QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays);
-        case Opt::Start: return QStringLiteral("first hour, ") + Range(kStartHourNumber);
+        case Opt::Date:
+            return QStringLiteral("date of the frames (default: today)");
+        case Opt::Days:
+            return QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays);
+        case Opt::Start:
+            return QStringLiteral("first hour, ") + Range(kStartHourNumber);
         case Opt::End:
             return QStringLiteral("hour to stop before, ") + Range(kEndHourNumber) +
                    QStringLiteral(";\n24 is midnight, the default of --live");
-        case Opt::Interval: return QStringLiteral("seconds between frames, ") + Range(kIntervalNumber);
-        case Opt::Size: return QStringLiteral("320x240 or 640x480 (default 320x240)");
-        case Opt::Depth: return QStringLiteral("bits per pixel, 24 or 32 (default 24)");
+        case Opt::Interval:
+            return QStringLiteral("seconds between frames, ") + Range(kIntervalNumber);
+        case Opt::Size:
+            return QStringLiteral("320x240 or 640x480 (default 320x240)");
+        case Opt::Depth:
+            return QStringLiteral("bits per pixel, 24 or 32 (default 24)");
         case Opt::Output:
-            return QStringLiteral("folder of the dated tree (default: beside the\nprogram); made "
-                                  "when missing");
+            return QStringLiteral(
+                "folder of the dated tree (default: beside the\nprogram); made "
+                "when missing");
         case Opt::Live:
-            return QStringLiteral("record today like a camera: each frame when the\nclock reaches "
-                                  "it, its name appearing only once whole");
-        case Opt::Yes: return QStringLiteral("answer the confirmation with yes");
-        case Opt::Estimate: return QStringLiteral("print the summary and write nothing");
-        case Opt::Help: return QStringLiteral("show this help");
-        case Opt::Version: return QStringLiteral("show the version");
+            return QStringLiteral(
+                "record today like a camera: each frame when the\nclock reaches "
+                "it, its name appearing only once whole");
+        case Opt::Yes:
+            return QStringLiteral("answer the confirmation with yes");
+        case Opt::Estimate:
+            return QStringLiteral("print the summary and write nothing");
+        case Opt::Help:
+            return QStringLiteral("show this help");
+        case Opt::Version:
+            return QStringLiteral("show the version");
     }
     return {};
 }
@@ -208,13 +228,16 @@ QDate DateOf(const std::string& value) {
                            ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
                            : QDate();
     if (!date.isValid() || date < kFirstDate || date > kLastDate)
-        throw UsageError{QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+        throw UsageError{
+            QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
     return date;
 }
 
-Options ParseOptions(const std::vector<std::string>& arguments, const CommandLineContext& context) {
+// The options given, each with its value ("" for a flag; the last one given counts), as GNU's
+// getopt_long reads them: --name VALUE, --name=VALUE, an unambiguous prefix of a name, bundled
+// short flags, and "--" before operands (of which there are none).
+std::map<Opt, std::string> ReadOptions(const std::vector<std::string>& arguments) {
     std::map<Opt, std::string> values;
-    std::map<Opt, std::string> typedAs;
     bool operands = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -229,7 +252,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
             for (const char c : arg.substr(1)) {
                 const OptionRow* row = nullptr;
                 for (const OptionRow& r : kOptions) row = r.shortName == c ? &r : row;
-                if (!row) throw UsageError{QStringLiteral("invalid option -- ") + Quoted(std::string(1, c))};
+                if (!row)
+                    throw UsageError{QStringLiteral("invalid option -- ") +
+                                     Quoted(std::string(1, c))};
                 values[row->id] = {};
             }
             continue;
@@ -240,7 +265,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
         const std::string shown = std::string("--") + row.name;
         if (!row.argName) {
             if (equals != std::string::npos)
-                throw UsageError{QStringLiteral("option '%1' doesn't allow an argument").arg(QString::fromStdString(shown))};
+                throw UsageError{QStringLiteral("option '%1' doesn't allow an argument")
+                                     .arg(QString::fromStdString(shown))};
             values[row.id] = {};
             continue;
         }
@@ -249,10 +275,15 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
         } else if (i + 1 < arguments.size()) {
             values[row.id] = arguments[++i];
         } else {
-            throw UsageError{QStringLiteral("option '%1' requires an argument").arg(QString::fromStdString(shown))};
+            throw UsageError{QStringLiteral("option '%1' requires an argument")
+                                 .arg(QString::fromStdString(shown))};
         }
     }
+    return values;
+}
 
+Options ParseOptions(const std::vector<std::string>& arguments, const CommandLineContext& context) {
+    std::map<Opt, std::string> values = ReadOptions(arguments);
     Options options;
     const auto given = [&](Opt id) { return values.count(id) > 0; };
     options.help = given(Opt::Help);
@@ -263,11 +294,12 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
     options.live = given(Opt::Live);
     s.RunDate = given(Opt::Date) ? DateOf(values[Opt::Date]) : context.today();
     if (options.live && s.RunDate != context.today()) {
-        throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
-                             .arg(context.today().toString(Qt::ISODate),
-                                  s.RunDate.toString(Qt::ISODate))};
+        throw UsageError{
+            QStringLiteral("'--live' records today (%1), not %2")
+                .arg(context.today().toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
     }
-    if (given(Opt::Days)) options.days = Number(values[Opt::Days], "days", 1, kMaxDays, "number of days");
+    if (given(Opt::Days))
+        options.days = Number(values[Opt::Days], "days", 1, kMaxDays, "number of days");
     if (given(Opt::Start)) s.StartHour = Setting(values[Opt::Start], kStartHourNumber, "hour");
     options.endGiven = given(Opt::End);
     if (options.endGiven) {
@@ -275,7 +307,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
     } else if (options.live) {
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
     }
-    if (given(Opt::Interval)) s.IntervalSeconds = Setting(values[Opt::Interval], kIntervalNumber, "interval");
+    if (given(Opt::Interval))
+        s.IntervalSeconds = Setting(values[Opt::Interval], kIntervalNumber, "interval");
     if (given(Opt::Size)) {
         const QString size = PathText(values[Opt::Size]).toLower();
         if (size == u"320x240") {
@@ -283,7 +316,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
         } else if (size == u"640x480") {
             s.FrameSize = FrameSizeChoice::Size640x480;
         } else {
-            throw UsageError{QStringLiteral("invalid size %1 for '--size' (320x240 or 640x480)").arg(Quoted(values[Opt::Size]))};
+            throw UsageError{QStringLiteral("invalid size %1 for '--size' (320x240 or 640x480)")
+                                 .arg(Quoted(values[Opt::Size]))};
         }
     }
     if (given(Opt::Depth)) {
@@ -293,12 +327,14 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
         } else if (depth == "32") {
             s.ColourDepth = ColourDepthChoice::Bits32;
         } else {
-            throw UsageError{QStringLiteral("invalid depth %1 for '--depth' (24 or 32)").arg(Quoted(depth))};
+            throw UsageError{
+                QStringLiteral("invalid depth %1 for '--depth' (24 or 32)").arg(Quoted(depth))};
         }
     }
     if (given(Opt::Output)) {
         options.output = values[Opt::Output];
-        if (options.output.empty()) throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
+        if (options.output.empty())
+            throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
     }
     if (given(Opt::Yes)) options.answer = TerminalBoxes::Answer::Yes;
     if (given(Opt::Estimate)) options.answer = TerminalBoxes::Answer::EstimateOnly;
@@ -312,7 +348,8 @@ public:
     explicit OutputFolder(const std::string& path) : m_path(Absolute(path)) {
         struct stat info;
         if (lstat(m_path.c_str(), &info) == 0) {
-            if (stat(m_path.c_str(), &info) != 0) Refuse(path, QStringLiteral("a dangling symbolic link"));
+            if (stat(m_path.c_str(), &info) != 0)
+                Refuse(path, QStringLiteral("a dangling symbolic link"));
             if (!S_ISDIR(info.st_mode)) Refuse(path, SystemErrorText(ENOTDIR));
             if (access(m_path.c_str(), W_OK | X_OK) != 0) Refuse(path, SystemErrorText(errno));
             return;
@@ -344,7 +381,8 @@ private:
     }
 
     [[noreturn]] static void Refuse(const std::string& path, const QString& reason) {
-        throw OutputRefused{QStringLiteral("cannot use %1 for '--output': %2").arg(Quoted(path), reason)};
+        throw OutputRefused{
+            QStringLiteral("cannot use %1 for '--output': %2").arg(Quoted(path), reason)};
     }
 
     void Make(const std::string& typed) {
@@ -358,7 +396,8 @@ private:
             }
             const int error = errno;
             struct stat info;
-            if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+            if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                continue;
             Refuse(typed, SystemErrorText(error == EEXIST ? ENOTDIR : error));
         }
         if (access(m_path.c_str(), W_OK | X_OK) != 0) Refuse(typed, SystemErrorText(errno));
@@ -370,9 +409,12 @@ private:
 
 QString SignalName(int signal) {
     switch (signal) {
-        case SIGINT: return QStringLiteral("Ctrl+C");
-        case SIGTERM: return QStringLiteral("SIGTERM");
-        case SIGHUP: return QStringLiteral("SIGHUP");
+        case SIGINT:
+            return QStringLiteral("Ctrl+C");
+        case SIGTERM:
+            return QStringLiteral("SIGTERM");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
     }
     return QStringLiteral("signal %1").arg(signal);
 }
@@ -451,7 +493,8 @@ int Run(const Options& options, const CommandLineContext& context) {
         return kExitSignalBase + g_stopSignal;
     }
     if (options.live) {
-        PrintMessage(streams.err, QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
+        PrintMessage(streams.err,
+                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
     }
     return kExitDone;
 }
@@ -482,8 +525,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
             return Finished(streams, kExitDone);
         }
         if (options.version) {
-            Print(streams.out, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                            QCoreApplication::applicationVersion()));
+            Print(streams.out,
+                  QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                QCoreApplication::applicationVersion()));
             return Finished(streams, kExitDone);
         }
         return Finished(streams, Run(options, context));

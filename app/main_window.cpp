@@ -4,10 +4,10 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
@@ -260,7 +260,18 @@ void TForm1::BuildControls() {
     viewport()->setBackgroundRole(QPalette::Window);
 
     // Value: a label whose caption is its value's, from the ranges table ("Label" + number).
-    enum class Kind { Button, Stepper, Progress, Group, Radio, Label, RightLabel, Value, RightValue, Date };
+    enum class Kind {
+        Button,
+        Stepper,
+        Progress,
+        Group,
+        Radio,
+        Label,
+        RightLabel,
+        Value,
+        RightValue,
+        Date
+    };
     constexpr int kNoTabStop = -1;
     struct Row {
         const char* name;
@@ -280,14 +291,12 @@ void TForm1::BuildControls() {
         {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&TForm1::GB1>},
         {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0, &Member<&TForm1::RBtn10>},
         {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1, &Member<&TForm1::RBtn11>},
-        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop,
-         &Member<&TForm1::Label0>},
+        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label0>},
         {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label3>},
         {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～", kNoTabStop,
          &Member<&TForm1::Label4>},
-        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop,
-         &Member<&TForm1::Label1>},
+        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label1>},
         {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label5>},
         {"Label2", Kind::RightValue, nullptr, 129, 160, 16, 16, "", kNoTabStop,

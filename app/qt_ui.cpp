@@ -77,7 +77,7 @@ void QtRunView::ShowMessage(const QString& caption, const QString& text) {
 QtEstimateBoxes::QtEstimateBoxes(QWidget* window) : m_window(window) {}
 
 void QtEstimateBoxes::ShowHourBox(const QString& text) {
-    // No parent: centred on the screen, modal to the whole application.
+    // Owned by the window like every box, but centred on the screen, as the layout has it.
     ShowBox(m_window, Application::Title(), text, QMessageBox::Ok, QMessageBox::Ok, true);
 }
 

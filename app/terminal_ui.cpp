@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::int64_t kDrawMs = 100;     // the progress line at most ten times a second
-constexpr std::int64_t kRateMs = 5000;    // the rate, and so the time left, of the last 5 s
+constexpr std::int64_t kDrawMs = 100;   // the progress line at most ten times a second
+constexpr std::int64_t kRateMs = 5000;  // the rate, and so the time left, of the last 5 s
 constexpr int kFallbackColumns = 80;
 
 std::map<FILE*, int>& OutputErrors() {

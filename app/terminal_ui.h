@@ -20,7 +20,7 @@ struct TerminalStreams {
     FILE* err = stderr;
     bool inIsTerminal = false;
     bool errIsTerminal = false;
-    std::function<int()> columns;          // the terminal's width, asked as the line is drawn
+    std::function<int()> columns;            // the terminal's width, asked as the line is drawn
     std::function<std::int64_t()> steadyMs;  // a clock for rates, never stepped
 };
 

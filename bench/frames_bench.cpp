@@ -72,8 +72,8 @@ struct Bench {
     QProgressBar* bar = nullptr;
 };
 
-const std::vector<std::string> kCases = {"run",       "window run", "command line",
-                                         "two days",  "bare loop",  "plain order"};
+const std::vector<std::string> kCases = {"run",      "window run", "command line",
+                                         "two days", "bare loop",  "plain order"};
 
 int DaysOf(const std::string& name) { return name == "two days" ? 2 : 1; }
 
@@ -125,22 +125,14 @@ void CommandLine(const Bench& b, const std::string& root) {
     context.streams.err = quiet;
     context.streams.inIsTerminal = context.streams.errIsTerminal = false;
     const std::vector<std::string> arguments = {
-        "dayframes",
-        "--yes",
-        "--output",
-        root,
-        "--date",
-        s.RunDate.toString(Qt::ISODate).toStdString(),
-        "--start",
-        std::to_string(s.StartHour),
-        "--end",
-        std::to_string(s.EndHour),
-        "--interval",
-        std::to_string(s.IntervalSeconds),
-        "--size",
-        s.FrameSize == FrameSizeChoice::Size320x240 ? "320x240" : "640x480",
-        "--depth",
-        s.ColourDepth == ColourDepthChoice::Bits24 ? "24" : "32",
+        "dayframes",  "--yes",
+        "--output",   root,
+        "--date",     s.RunDate.toString(Qt::ISODate).toStdString(),
+        "--start",    std::to_string(s.StartHour),
+        "--end",      std::to_string(s.EndHour),
+        "--interval", std::to_string(s.IntervalSeconds),
+        "--size",     s.FrameSize == FrameSizeChoice::Size320x240 ? "320x240" : "640x480",
+        "--depth",    s.ColourDepth == ColourDepthChoice::Bits24 ? "24" : "32",
     };
     if (RunCommandLine(arguments, context) != kExitDone) {
         std::fprintf(stderr, "The command line run did not finish.\n");
@@ -266,7 +258,8 @@ void Report(const Bench& b, std::map<std::string, std::vector<double>>& seconds,
         std::vector<double> r;
         const auto& x = seconds[a + ' ' + tree];
         const auto& y = seconds[over + ' ' + tree];
-        for (std::size_t i = 0; i < x.size(); ++i) r.push_back(y[i] * DaysOf(a) / x[i] / DaysOf(over));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            r.push_back(y[i] * DaysOf(a) / x[i] / DaysOf(over));
         return Median(r);
     };
     const std::pair<const char*, const char*> pairs[] = {

@@ -49,7 +49,8 @@ std::string ExecutablePath(const char* link) {
         return std::string(buffer, static_cast<std::size_t>(length));
     const int reason = length < 0 ? errno : ENAMETOOLONG;
     if (!g_startupPath.empty()) return g_startupPath;
-    throw Failure(QStringLiteral("\"%1\" (%2)").arg(QFile::decodeName(link), SystemErrorText(reason)));
+    throw Failure(
+        QStringLiteral("\"%1\" (%2)").arg(QFile::decodeName(link), SystemErrorText(reason)));
 }
 
 std::string ExecutableFolder() { return FolderOf(ExecutablePath()); }

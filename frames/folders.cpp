@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -19,11 +19,11 @@ void RegisterFaceSubstitutions() {
     // 梅Pゴシック must be named in Japanese: under a Japanese locale its Latin name "Ume P Gothic"
     // goes to the wider UmePlus face. IPAGothic's figures still fit (its colon does not); the
     // proportional IPA and VL faces draw the figures a quarter wider.
-    QFont::insertSubstitutions(kJapaneseFace,
-                               {QStringLiteral("Monapo"), QStringLiteral("梅Pゴシック"),
-                                QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
-                                QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("TakaoGothic")});
+    QFont::insertSubstitutions(
+        kJapaneseFace,
+        {QStringLiteral("Monapo"), QStringLiteral("梅Pゴシック"), QStringLiteral("IPAGothic"),
+         QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"), QStringLiteral("VL Gothic"),
+         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("TakaoGothic")});
     QFont::insertSubstitutions(kWesternFace,
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Noto Sans")});

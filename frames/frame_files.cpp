@@ -163,9 +163,10 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     if (fd < 0) {
         if (IsLink(m_dateFolder, name)) {
             const std::string folder = names.HourFolder();
-            throw Failure(QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
-                              .arg(PathText(names.FramePath()), PathText(folder)),
-                          PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
+            throw Failure(
+                QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
+                    .arg(PathText(names.FramePath()), PathText(folder)),
+                PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
         }
         throw CreateFailure(names.FramePath(), error);
     }
@@ -173,8 +174,8 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     return fd;
 }
 
-void FrameFiles::Write(const OutputNames& names, const BmpHeader& header,
-                       const FrameRaster& raster) {
+void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& header,
+                                const FrameRaster& raster) {
     const FrameFileParts parts = FrameFilePartsOf(header, raster);
     const std::string& path = names.FramePath();
     const char* name = names.FrameEntry();
@@ -252,7 +253,9 @@ int FrameFiles::Store(int fd, const FrameFileParts& parts) {
 // A descriptor on the old entry at `name`, or -1: none to be had, or no pool to close it.
 int FrameFiles::Hold(int folder, const char* name) {
     if (!m_pool) return -1;
-    const auto hold = [&] { return Retried([&] { return m_calls.openat(folder, name, kHold, 0); }); };
+    const auto hold = [&] {
+        return Retried([&] { return m_calls.openat(folder, name, kHold, 0); });
+    };
     int fd = hold();
     if (fd < 0 && (errno == EMFILE || errno == ENFILE) && m_pool->Drain()) fd = hold();
     return fd;

@@ -65,12 +65,14 @@ public:
     void OpenDateFolder(const std::string& path);
 
     // Writes the frame of `names`' current stamp, making its hour folder when missing.
-    void Write(const OutputNames& names, const BmpHeader& header, const FrameRaster& raster);
+    void WriteFrameFile(const OutputNames& names, const BmpHeader& header,
+                        const FrameRaster& raster);
 
 private:
     int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
-    void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts);
-    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
+    void Replace(int folder, const char* name, const std::string& path,
+                 const FrameFileParts& parts);
+    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
     int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; closes fd
     int Hold(int folder, const char* name);
     bool MayFreeUp(int error);
@@ -81,7 +83,7 @@ private:
     int m_dateError = 0;  // why the date folder is not open
     int m_hourFolder = -1;
     std::string m_hourName;
-    std::string m_tempName;                // ".yymmddHHMMSS.bmp.part"
+    std::string m_tempName;             // ".yymmddHHMMSS.bmp.part"
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
 };
 

@@ -14,6 +14,13 @@ std::size_t BmpStride(std::int32_t width, std::uint16_t bitsPerPixel) {
 
 void FrameRaster::FreeDeleter::operator()(std::uint8_t* p) const { std::free(p); }
 
+namespace {
+
+// What the system says when it gives no reason of its own.
+const QString kNoResources = QStringLiteral("システム リソースが足りません");
+
+}  // namespace
+
 FrameRaster::FrameRaster(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel)
     : m_width(width),
       m_height(height),
@@ -22,13 +29,12 @@ FrameRaster::FrameRaster(std::int32_t width, std::int32_t height, std::uint16_t 
     // A size that does not fit the address space is a lack of memory, not a wrapped small one.
     if (width <= 0 || height <= 0 ||
         m_stride > static_cast<std::size_t>(PTRDIFF_MAX) / static_cast<std::size_t>(height)) {
-        throw Failure(QStringLiteral("システム リソースが足りません"));
+        throw Failure(kNoResources);
     }
     errno = 0;
     m_pixels.reset(static_cast<std::uint8_t*>(std::malloc(ImageSize())));
     if (!m_pixels) {
-        throw Failure(errno != 0 ? SystemErrorText(errno)
-                                 : QStringLiteral("システム リソースが足りません"));
+        throw Failure(errno != 0 ? SystemErrorText(errno) : kNoResources);
     }
     std::memset(m_pixels.get(), 0xFF, ImageSize());
     if (bitsPerPixel == 32) {

@@ -54,9 +54,8 @@ std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t
     std::int32_t count = 0;
     for (int day = 0; day < days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-            count += StampNs(date, stamp) >= from;
-        });
+        EnumerateFrameStamps(
+            settings, [&](const FrameStamp& stamp) { count += StampNs(date, stamp) >= from; });
     }
     return count;
 }
@@ -108,8 +107,7 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                         ++result.skipped;
                         return true;
                     }
-                    view.WaitingFor(QDateTime::fromMSecsSinceEpoch(at / kNsPerMs),
-                                    result.skipped);
+                    view.WaitingFor(QDateTime::fromMSecsSinceEpoch(at / kNsPerMs), result.skipped);
                     if (!WaitFor(*options.live, at, options)) {
                         result.stopped = true;
                         return false;
@@ -121,7 +119,7 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                 }
                 names.SetStamp(stamp);
                 caption.Draw(names.Caption());
-                files->Write(names, header, raster);
+                files->WriteFrameFile(names, header, raster);
                 ++result.written;
                 view.StepProgress();
                 if (options.stopRequested && options.stopRequested()) {

@@ -61,7 +61,7 @@ struct RunOptions {
 };
 
 struct RunResult {
-    bool stopped = false;   // by a stop request, after `written` whole frames
+    bool stopped = false;  // by a stop request, after `written` whole frames
     std::int32_t written = 0;
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
 };

@@ -2,8 +2,8 @@
 
 #include <QDate>
 #include <array>
-#include <type_traits>
 #include <cstdint>
+#include <type_traits>
 
 // The inputs of one run and the one walk over its frame times. Pure: no files, no screen.
 
@@ -13,9 +13,9 @@ enum class ColourDepthChoice { Bits24, Bits32 };
 // The bounds and start value of one of the three numbers of a run. The window's steppers and
 // start captions, the command line's parser, its help text and its defaults all read this table.
 struct SettingRange {
-    const char* option;      // the command line's name for it
+    const char* option;  // the command line's name for it
     std::uint8_t lower;
-    std::uint8_t upper;      // the window's steppers stop here
+    std::uint8_t upper;        // the window's steppers stop here
     std::uint8_t scriptUpper;  // the command line's: it may end at 24, midnight, so start at 23
     std::uint8_t initial;
     bool twoDigits;  // shown as "05" rather than "5"

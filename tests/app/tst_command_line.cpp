@@ -112,8 +112,13 @@ void tst_CommandLine::init() {
     m_out = std::make_unique<Capture>();
     m_err = std::make_unique<Capture>();
     m_freeKB = kTenGiB;
-    m_context.streams = {m_in->File(), m_out->File(), m_err->File(), false, false,
-                         [] { return 80; }, [this] { return m_steadyMs; }};
+    m_context.streams = {m_in->File(),
+                         m_out->File(),
+                         m_err->File(),
+                         false,
+                         false,
+                         [] { return 80; },
+                         [this] { return m_steadyMs; }};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -148,19 +153,24 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("days 0", "--days 0", "invalid number of days '0' for '--days' (1 to 366)");
     usage("size", "--size 800x600", "invalid size '800x600' for '--size' (320x240 or 640x480)");
     usage("depth", "--depth 16", "invalid depth '16' for '--depth' (24 or 32)");
-    usage("no such day", "--date 2023-02-29", "invalid date '2023-02-29' for '--date' (YYYY-MM-DD)");
+    usage("no such day", "--date 2023-02-29",
+          "invalid date '2023-02-29' for '--date' (YYYY-MM-DD)");
     usage("slashes", "--date 2024/03/15", "invalid date '2024/03/15' for '--date' (YYYY-MM-DD)");
     usage("dots", "--date 2024.03.15", "invalid date '2024.03.15' for '--date' (YYYY-MM-DD)");
-    usage("with a time", "--date 2024-03-15T10:00", "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
-    usage("before the picker's range", "--date 0099-12-31", "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+    usage("with a time", "--date 2024-03-15T10:00",
+          "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
+    usage("before the picker's range", "--date 0099-12-31",
+          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
-    usage("ambiguous", "--d 1", "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth'");
+    usage("ambiguous", "--d 1",
+          "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth'");
     usage("unknown short option", "-x", "invalid option -- 'x'");
     usage("value missing", "--date", "option '--date' requires an argument");
     usage("value to a flag", "--yes=no", "option '--yes' doesn't allow an argument");
     usage("stray argument", "--yes now", "extra operand 'now'");
-    usage("live is today", "--live --date 2024-03-14", "'--live' records today (2024-03-15), not 2024-03-14");
+    usage("live is today", "--live --date 2024-03-14",
+          "'--live' records today (2024-03-15), not 2024-03-14");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n';
     };
@@ -173,8 +183,8 @@ void tst_CommandLine::badInputWritesNothing_data() {
     output("output where nothing can be made", "--output /proc/nope",
            "cannot use '/proc/nope' for '--output': " + SystemErrorText(ENOENT));
     output("output name too long", "--output @/" + QByteArray(300, 'n'),
-           "cannot use '@/" + QString(300, u'n') + "' for '--output': " +
-               SystemErrorText(ENAMETOOLONG));
+           "cannot use '@/" + QString(300, u'n') +
+               "' for '--output': " + SystemErrorText(ENAMETOOLONG));
     QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
                                          << "dayframes: そんなアホな時間設定があるかい\n";
     QTest::newRow("not enough room")
@@ -216,14 +226,14 @@ void tst_CommandLine::badInputWritesNothing() {
 void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString cli = m_dir->filePath("cli/frames");  // made by the run
     QCOMPARE(Run(Args("--date 2024-03-16 --start 8 --end 10 --interval 15 --size 320x240 "
-                      "--depth 24 -y --output " + cli)),
+                      "--depth 24 -y --output " +
+                      cli)),
              int(kExitDone));
     QCOMPARE(m_measured, cli + '/');  // the disk of the folder it made
     QCOMPARE(m_measuredDateFolder, cli + "/240316");
     // Answered already: the summary of what is written, no question.
-    QCOMPARE(m_err->Text(),
-             QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
-                            "105MB\n\nハードディスクの残:10GB\n"));
+    QCOMPARE(m_err->Text(), QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
+                                           "105MB\n\nハードディスクの残:10GB\n"));
     QVERIFY2(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
                  .match(m_out->Text())
                  .hasMatch(),
@@ -233,8 +243,8 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     QVERIFY(QDir().mkpath(windowRoot));
     const std::string root = windowRoot.toStdString() + '/';
     TForm1 window({[root] { return root; },
-                   [](const std::string&, const std::string&) { return kTenGiB; },
-                   m_context.locale, CaptionFont(96, m_context.locale)});
+                   [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
+                   CaptionFont(96, m_context.locale)});
     window.show();
     window.findChild<QLabel*>("Label0")->setText("08");
     window.findChild<QLabel*>("Label1")->setText("10");
@@ -258,12 +268,13 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("summary");
     QTest::newRow("defaults") << "--estimate" << kSummary240;
-    QTest::newRow("a week to midnight")
-        << "--estimate --days 7 --start 23 --end 24 --interval 1"
-        << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:5.431GB\n\nハードディスクの残:10GB";
+    QTest::newRow("a week to midnight") << "--estimate --days 7 --start 23 --end 24 --interval 1"
+                                        << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:"
+                                           "5.431GB\n\nハードディスクの残:10GB";
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
-        << "640X480の32bit画像:1枚あたり1201KB\n31622400枚の合計サイズ:36219GB\n\nハードディスクの残:10GB";
+        << "640X480の32bit画像:1枚あたり1201KB\n31622400枚の合計サイズ:"
+           "36219GB\n\nハードディスクの残:10GB";
 }
 
 void tst_CommandLine::estimateOnlyPrintsTheSummary() {
@@ -395,9 +406,11 @@ void tst_CommandLine::stopSignalLeavesOnlyWholeFrames() {
 
 // A live camera from 23:59:40 to midnight at 5 s: four frames, each when the clock reaches it.
 void tst_CommandLine::liveRecordsFromNowToTheEnd() {
-    std::int64_t now = QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38)).toMSecsSinceEpoch() * 1'000'000;
+    std::int64_t now =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38)).toMSecsSinceEpoch() * 1'000'000;
     QList<std::int64_t> writtenAt;
-    m_context.clock = {[&] { return now; }, [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
     m_context.fileCalls.renameat = [&](int a, const char* from, int b, const char* to) {
         writtenAt << now;
         return ::renameat(a, from, b, to);
@@ -408,9 +421,13 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
                           "240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp"}));
     QCOMPARE(writtenAt.size(), 4);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(writtenAt[i], QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() * 1'000'000);
-    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"), qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"), qPrintable(m_err->Text()));
+        QCOMPARE(writtenAt[i],
+                 QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() *
+                     1'000'000);
+    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"),
+             qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+             qPrintable(m_err->Text()));
     (void)kNs;
 }
 
@@ -443,8 +460,8 @@ void tst_CommandLine::failureNamesTheFrameAndWhy() {
     };
     QCOMPARE(Run(Args("--yes")), int(kExitFailed));
     const QString frame = Root() + "/240315/24031500/240315000000.bmp";
-    QVERIFY2(m_err->Text().endsWith("dayframes: ストリームへの書き込みエラー.\ndayframes: " + frame +
-                                    ": " + SystemErrorText(EIO) + '\n'),
+    QVERIFY2(m_err->Text().endsWith("dayframes: ストリームへの書き込みエラー.\ndayframes: " +
+                                    frame + ": " + SystemErrorText(EIO) + '\n'),
              qPrintable(m_err->Text()));
     QCOMPARE(FilesUnder(Root()), QStringList());
 }
@@ -455,7 +472,8 @@ void tst_CommandLine::theProgram_data() {
     QTest::addColumn<QString>("output");  // a line of standard output or error
     QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
     QTest::newRow("version") << "--version" << int(kExitDone) << "dayframes 1.0";
-    QTest::newRow("unknown option") << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
+    QTest::newRow("unknown option")
+        << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
     // Disk or no disk, a run nobody can confirm is refused.
     QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
 }
@@ -478,9 +496,9 @@ void tst_CommandLine::theProgram() {
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);
-    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput() +
-                                                     process.readAllStandardError())
-                                  .split(u'\n');
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
+            .split(u'\n');
     if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
     for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());

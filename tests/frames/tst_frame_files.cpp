@@ -16,7 +16,8 @@ namespace {
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
 
 QString CreateError(const QString& path, int error) {
-    return QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(error));
+    return QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+        .arg(path, SystemErrorText(error));
 }
 
 QString Detail(const QString& path, int error) { return path + ": " + SystemErrorText(error); }
@@ -56,7 +57,7 @@ FrameRaster TestRaster() {
 QString FailureOfWrite(FrameFiles& files, Tree& tree, const FrameRaster& raster) {
     try {
         files.OpenDateFolder(tree.Names().DateFolder());
-        files.Write(tree.Names(), MakeBmpHeader(raster), raster);
+        files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
     } catch (const Failure& f) {
         return f.Text() + u'|' + f.Detail();
     }
@@ -91,7 +92,7 @@ private slots:
 };
 
 void tst_FrameFiles::faultLeavesOldOrNewWhole_data() {
-    QTest::addColumn<QString>("call");  // the call on the frame's file that fails
+    QTest::addColumn<QString>("call");    // the call on the frame's file that fails
     QTest::addColumn<bool>("replacing");  // an older frame stands at the path
     QTest::addColumn<int>("publication");
     QTest::addColumn<int>("error");
@@ -105,8 +106,10 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole_data() {
     QTest::newRow("close, fresh") << "close" << false << inPlace << int(EIO) << false;
     QTest::newRow("close, replacing") << "close" << true << inPlace << int(EDQUOT) << false;
     QTest::newRow("rename, replacing") << "rename" << true << inPlace << int(EROFS) << true;
-    QTest::newRow("write, fresh, published whole") << "write" << false << whole << int(EIO) << false;
-    QTest::newRow("rename, fresh, published whole") << "rename" << false << whole << int(EXDEV) << true;
+    QTest::newRow("write, fresh, published whole")
+        << "write" << false << whole << int(EIO) << false;
+    QTest::newRow("rename, fresh, published whole")
+        << "rename" << false << whole << int(EXDEV) << true;
     QTest::newRow("no fault, fresh") << "" << false << inPlace << 0 << false;
     QTest::newRow("no fault, replacing") << "" << true << inPlace << 0 << false;
     QTest::newRow("no fault, published whole") << "" << true << whole << 0 << false;
@@ -129,8 +132,9 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
     FileCalls calls = SystemFileCalls();
     calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         // The create of the file the frame's bytes go to.
-        const bool ofTheFrame = (flags & O_CREAT) && (!replacing || name[0] == '.' ||
-                                                      Publication(publication) == Publication::WholeOnly);
+        const bool ofTheFrame =
+            (flags & O_CREAT) &&
+            (!replacing || name[0] == '.' || Publication(publication) == Publication::WholeOnly);
         if (call == "create" && ofTheFrame) {
             errno = error;
             return -1;
@@ -157,11 +161,11 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
 
     const FrameRaster raster = TestRaster();
     const QString text = FailureOfWrite(calls, tree, raster, Publication(publication));
-    const QString expected =
-        error == 0 ? QString()
-                   : (createText ? CreateError(tree.Frame(), error)
-                                 : QStringLiteral("ストリームへの書き込みエラー")) +
-                         u'|' + Detail(tree.Frame(), error);
+    const QString expected = error == 0
+                                 ? QString()
+                                 : (createText ? CreateError(tree.Frame(), error)
+                                               : QStringLiteral("ストリームへの書き込みエラー")) +
+                                       u'|' + Detail(tree.Frame(), error);
     QCOMPARE(text, expected);
     if (error == 0) {
         QCOMPARE(ReadAll(tree.Frame()), FrameFileBytes(MakeBmpHeader(raster), raster));
@@ -250,7 +254,8 @@ void tst_FrameFiles::linkAtTheHourFolderIsNotFollowed() {
              QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません|"
                             "%2: a symbolic link, not followed")
                  .arg(tree.Frame(), tree.HourFolder()));
-    QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"240315000000.bmp"});
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"240315000000.bmp"});
     QCOMPARE(ReadAll(elsewhere + "/240315000000.bmp"), theirs);
 }
 
@@ -276,12 +281,13 @@ void tst_FrameFiles::folderSwappedDuringTheRunRedirectsNothing() {
     const FrameRaster raster = TestRaster();
     QCOMPARE(FailureOfWrite(files, tree, raster), QString());
     tree.Names().SetStamp({0, 0, 15});
-    files.Write(tree.Names(), MakeBmpHeader(raster), raster);
+    files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
     QVERIFY(swapped);
 
     QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
-    QCOMPARE(QDir(moved).entryList(QDir::Files), (QStringList{"240315000000.bmp", "240315000015.bmp"}));
+    QCOMPARE(QDir(moved).entryList(QDir::Files),
+             (QStringList{"240315000000.bmp", "240315000015.bmp"}));
 }
 
 void tst_FrameFiles::folderErrorIsTheReason_data() {
@@ -331,10 +337,18 @@ void tst_FrameFiles::interruptedCallsAreMadeAgain() {
         }
         return call();
     };
-    calls.openat = [&](int f, const char* n, int fl, mode_t m) { return once([&] { return ::openat(f, n, fl, m); }); };
-    calls.mkdirat = [&](int f, const char* n, mode_t m) { return once([&] { return ::mkdirat(f, n, m); }); };
-    calls.unlinkat = [&](int f, const char* n, int fl) { return once([&] { return ::unlinkat(f, n, fl); }); };
-    calls.renameat = [&](int a, const char* b, int c, const char* d) { return once([&] { return ::renameat(a, b, c, d); }); };
+    calls.openat = [&](int f, const char* n, int fl, mode_t m) {
+        return once([&] { return ::openat(f, n, fl, m); });
+    };
+    calls.mkdirat = [&](int f, const char* n, mode_t m) {
+        return once([&] { return ::mkdirat(f, n, m); });
+    };
+    calls.unlinkat = [&](int f, const char* n, int fl) {
+        return once([&] { return ::unlinkat(f, n, fl); });
+    };
+    calls.renameat = [&](int a, const char* b, int c, const char* d) {
+        return once([&] { return ::renameat(a, b, c, d); });
+    };
     const FrameRaster raster = TestRaster();
     QCOMPARE(FailureOfWrite(calls, tree, raster), QString());
     QVERIFY(cut >= 4);  // date and hour folder, hold, temporary file, rename
@@ -378,7 +392,8 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
     const FrameRaster raster = TestRaster();
     const BmpHeader header = MakeBmpHeader(raster);
     files.OpenDateFolder(tree.Names().DateFolder());
-    if (heldBefore) files.Write(tree.Names(), header, raster);  // the old frame handed to the pool
+    if (heldBefore)
+        files.WriteFrameFile(tree.Names(), header, raster);  // the old frame handed to the pool
     tree.Names().SetStamp({0, 0, 15});
     QVERIFY(WriteAll(tree.Frame(), QByteArray(300000, 'p')));
     filling = true;
@@ -417,7 +432,7 @@ void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
     FrameFiles files(calls);
     const FrameRaster raster = TestRaster();
     files.OpenDateFolder(tree.Names().DateFolder());
-    if (heldBefore) files.Write(tree.Names(), MakeBmpHeader(raster), raster);
+    if (heldBefore) files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
     tree.Names().SetStamp({0, 0, 15});
     refuse = true;
     const QString text = FailureOfWrite(files, tree, raster);

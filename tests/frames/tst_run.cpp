@@ -10,17 +10,17 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "bmp_file.h"
 #include "failure.h"
-#include "painting.h"
 #include "font_faces.h"
 #include "output_names.h"
+#include "painting.h"
 #include "recording_view.h"
 #include "run.h"
 #include "test_support.h"
@@ -124,10 +124,14 @@ void tst_Run::multiHourRunWritesTreeAndReports() {
 void tst_Run::framesAreTheirStampsPaintedAfresh_data() {
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("first") << "240315/24031508/240315080000.bmp" << "24/03/15 08:00:00";
-    QTest::newRow("second") << "240315/24031508/240315080015.bmp" << "24/03/15 08:00:15";
-    QTest::newRow("next hour") << "240315/24031509/240315090000.bmp" << "24/03/15 09:00:00";
-    QTest::newRow("last") << "240315/24031509/240315095945.bmp" << "24/03/15 09:59:45";
+    QTest::newRow("first") << "240315/24031508/240315080000.bmp"
+                           << "24/03/15 08:00:00";
+    QTest::newRow("second") << "240315/24031508/240315080015.bmp"
+                            << "24/03/15 08:00:15";
+    QTest::newRow("next hour") << "240315/24031509/240315090000.bmp"
+                               << "24/03/15 09:00:00";
+    QTest::newRow("last") << "240315/24031509/240315095945.bmp"
+                          << "24/03/15 09:59:45";
 }
 
 // Each file is exactly the ground and hatch with its own stamp's caption, painted on a new
@@ -400,17 +404,19 @@ void tst_Run::liveStampsByTheClock_data() {
     QTest::addColumn<QString>("clock");
     QTest::addColumn<QString>("written");  // seconds past 10:00 of the frames written, in order
     QTest::addColumn<int>("skipped");
-    QTest::newRow("steady") << "steady" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+    QTest::newRow("steady") << "steady"
+                            << "05 10 15 20 25 30 35 40 45 50 55" << 0;
     // A suspend, or the clock stepped on, while waiting for 10:00:20.
-    QTest::newRow("step forward over four stamps")
-        << "forward" << "05 10 15 40 45 50 55" << 4;
+    QTest::newRow("step forward over four stamps") << "forward"
+                                                   << "05 10 15 40 45 50 55" << 4;
     // Stepped back to 10:00:01 after 10:00:15: the wait is longer, nothing is written twice.
-    QTest::newRow("step back") << "back" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+    QTest::newRow("step back") << "back"
+                               << "05 10 15 20 25 30 35 40 45 50 55" << 0;
     // The write of 10:00:15 takes longer than the interval: 10:00:20 passed before its turn.
-    QTest::newRow("disk late by more than an interval")
-        << "late disk" << "05 10 15 25 30 35 40 45 50 55" << 1;
-    QTest::newRow("disk slow within the interval")
-        << "slow disk" << "05 10 15 20 25 30 35 40 45 50 55" << 0;
+    QTest::newRow("disk late by more than an interval") << "late disk"
+                                                        << "05 10 15 25 30 35 40 45 50 55" << 1;
+    QTest::newRow("disk slow within the interval") << "slow disk"
+                                                   << "05 10 15 20 25 30 35 40 45 50 55" << 0;
 }
 
 // A live run from 10:00:02 writes each stamp when the clock reaches it, skips those whose time
@@ -457,15 +463,18 @@ void tst_Run::liveStampsByTheClock() {
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 719"));
     QStringList expected;
-    for (const QString& second : published) expected << "240315/24031510/2403151000" + second + ".bmp";
+    for (const QString& second : published)
+        expected << "240315/24031510/2403151000" + second + ".bmp";
     QCOMPARE(FilesUnder(m_dir->filePath("live")), expected);
-    QCOMPARE(QDir(m_dir->filePath("live/240315/24031510")).entryList(QDir::Hidden | QDir::Files).size(),
-             published.size());
+    QCOMPARE(
+        QDir(m_dir->filePath("live/240315/24031510")).entryList(QDir::Hidden | QDir::Files).size(),
+        published.size());
 
     RecordingView atDiskSpeed;
     QCOMPARE(FailureOfRun(atDiskSpeed, Options(m_dir->filePath("disk")), s), QString());
     for (const QString& f : expected)
-        QVERIFY2(ReadAll(m_dir->filePath("live/" + f)) == ReadAll(m_dir->filePath("disk/" + f)), qPrintable(f));
+        QVERIFY2(ReadAll(m_dir->filePath("live/" + f)) == ReadAll(m_dir->filePath("disk/" + f)),
+                 qPrintable(f));
 }
 
 // --days 2 --start 23 --end 24, started at 23:59:50: the last two stamps of the first day, then
@@ -540,10 +549,12 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
             }
             for (const QString& name : QDir(hour).entryList({"*.bmp"}, QDir::Files)) {
                 const qsizetype size = ReadAll(hour + '/' + name).size();
-                if (size != kFrameBytes) problems << QStringLiteral("%1 read as %2 bytes").arg(name).arg(size);
+                if (size != kFrameBytes)
+                    problems << QStringLiteral("%1 read as %2 bytes").arg(name).arg(size);
                 if (seen.contains(name)) continue;
                 seen.insert(name);
-                const QDateTime stamp = QDateTime::fromString(name.left(12), "yyMMddHHmmss").addYears(100 * ((s.RunDate.year() - 1900) / 100));
+                const QDateTime stamp = QDateTime::fromString(name.left(12), "yyMMddHHmmss")
+                                            .addYears(100 * ((s.RunDate.year() - 1900) / 100));
                 lateMs[name] = stamp.msecsTo(QDateTime::currentDateTime());
             }
             QThread::usleep(500);
@@ -559,7 +570,8 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QCOMPARE(lateMs.size(), 3);
     for (auto it = lateMs.cbegin(); it != lateMs.cend(); ++it)
-        QVERIFY2(it.value() >= 0 && it.value() < 500, qPrintable(QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value())));
+        QVERIFY2(it.value() >= 0 && it.value() < 500,
+                 qPrintable(QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value())));
 }
 
 QTEST_MAIN(tst_Run)

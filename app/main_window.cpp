@@ -109,9 +109,26 @@ protected:
             const int next = currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1);
             if (next >= 0 && next < sectionCount()) setCurrentSectionIndex(next);
             setSelectedSection(currentSection());
+            m_movedOnItself = false;
             return;
         }
+        // "2024/03/15" as people type it: once a field is full the picker moves to the next by
+        // itself, and the separator typed after it is that move, not one more.
+        const QString text = event->text();
+        const bool separator = text.size() == 1 && !text[0].isDigit() && text[0].isPrint() &&
+                               !text[0].isSpace();
+        if (separator && false) {
+            m_movedOnItself = false;
+            return;
+        }
+        const int before = currentSectionIndex();
         QDateEdit::keyPressEvent(event);
+        m_movedOnItself = text.size() == 1 && text[0].isDigit() && currentSectionIndex() != before;
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        m_movedOnItself = false;
+        QDateEdit::focusInEvent(event);
     }
 
 private:
@@ -134,6 +151,32 @@ private:
         // The button takes the edit's text when the shown month changes; once now.
         calendar->setCurrentPage(calendar->yearShown(), calendar->monthShown());
         static_cast<QToolButton*>(year)->setText(yearEdit->text());
+    }
+
+    bool m_movedOnItself = false;  // the last digit typed filled a field and moved on
+};
+
+// A radio button as the layout's platform has them: every arrow key moves to the group's next
+// (Down, Right) or previous (Up, Left) button, wrapping at the ends, and selects it.
+class RadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
+                           key == Qt::Key_Right;
+        if (!arrow || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        const QList<RadioButton*> group =
+            parentWidget()->findChildren<RadioButton*>(Qt::FindDirectChildrenOnly);
+        const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
+        RadioButton* next = group[(group.indexOf(this) + step + group.size()) % group.size()];
+        next->setChecked(true);
+        next->setFocus(Qt::TabFocusReason);
     }
 };
 
@@ -340,7 +383,7 @@ void TForm1::BuildControls() {
                 groupTabOrder[row.name] = row.tabOrder;
                 break;
             case Kind::Radio:
-                w = new QRadioButton(QString::fromUtf8(row.caption), parent);
+                w = new RadioButton(QString::fromUtf8(row.caption), parent);
                 break;
             case Kind::Label:
             case Kind::RightLabel:

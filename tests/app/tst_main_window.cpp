@@ -45,6 +45,10 @@ private slots:
     void enterPressesTheFocusedButton();
     void pickerFromTheKeyboard();
     void calendarReadsYearThenMonth();
+    void dateTypedAsPeopleWriteIt_data();
+    void dateTypedAsPeopleWriteIt();
+    void arrowsMoveWithinARadioGroup_data();
+    void arrowsMoveWithinARadioGroup();
     void boxesHaveOnlyACloseButtonAndAreCentred();
     void boxesLookTheSameEverywhere();
     void steppers_data();
@@ -302,6 +306,67 @@ void tst_MainWindow::pickerFromTheKeyboard() {
     QTest::keyClick(days, Qt::Key_Return);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(picker->date(), QDate(2024, 3, 16));
+}
+
+void tst_MainWindow::dateTypedAsPeopleWriteIt_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("with separators") << "2024/03/15" << QDate(2024, 3, 15);
+    QTest::newRow("one-digit month") << "2024/3/15" << QDate(2024, 3, 15);
+    QTest::newRow("digits only") << "20240315" << QDate(2024, 3, 15);
+    // A month that might go on (1x) does not move by itself: the separator moves.
+    QTest::newRow("January, one digit") << "2024/1/5" << QDate(2024, 1, 5);
+    QTest::newRow("December") << "2024/12/31" << QDate(2024, 12, 31);
+    QTest::newRow("other separator") << "2024-03-15" << QDate(2024, 3, 15);
+}
+
+// Typed over the selected year field: each separator typed right after the picker moved on by
+// itself is that move, not another one.
+void tst_MainWindow::dateTypedAsPeopleWriteIt() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* picker = Control<QDateEdit>("DTP0");
+    picker->setDate(QDate(2026, 12, 16));
+    picker->setFocus();
+    picker->setCurrentSectionIndex(0);
+    picker->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(picker, typed);
+    QCOMPARE(picker->date(), date);
+}
+
+void tst_MainWindow::arrowsMoveWithinARadioGroup_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("depth, Down") << "RBtn00" << int(Qt::Key_Down) << "RBtn01";
+    QTest::newRow("depth, Down past the end") << "RBtn01" << int(Qt::Key_Down) << "RBtn00";
+    QTest::newRow("depth, Up past the start") << "RBtn00" << int(Qt::Key_Up) << "RBtn01";
+    QTest::newRow("depth, Right") << "RBtn00" << int(Qt::Key_Right) << "RBtn01";
+    QTest::newRow("depth, Left") << "RBtn01" << int(Qt::Key_Left) << "RBtn00";
+    QTest::newRow("size, Down") << "RBtn10" << int(Qt::Key_Down) << "RBtn11";
+    QTest::newRow("size, Right past the end") << "RBtn11" << int(Qt::Key_Right) << "RBtn10";
+    QTest::newRow("size, Left past the start") << "RBtn10" << int(Qt::Key_Left) << "RBtn11";
+    QTest::newRow("size, Up") << "RBtn11" << int(Qt::Key_Up) << "RBtn10";
+}
+
+// Every arrow key moves to the group's next or previous button, wrapping, and selects it; the
+// other group is left alone.
+void tst_MainWindow::arrowsMoveWithinARadioGroup() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* start = Control<QRadioButton>(qPrintable(from));
+    start->setChecked(true);
+    start->setFocus();
+    const bool sizeGroup = from.startsWith("RBtn1");
+    auto* otherGroup = Control<QRadioButton>(sizeGroup ? "RBtn00" : "RBtn10");
+    QTest::keyClick(start, Qt::Key(key));
+    auto* target = Control<QRadioButton>(qPrintable(to));
+    QVERIFY(target->isChecked());
+    QCOMPARE(QApplication::focusWidget(), target);
+    QVERIFY(otherGroup->isChecked());
 }
 
 void tst_MainWindow::calendarReadsYearThenMonth() {

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,6 +74,7 @@ public:
         QCalendarWidget* calendar = calendarWidget();
         calendar->setLocale(locale);
         if (locale.language() == QLocale::Japanese) YearBeforeMonth(calendar);
+        lineEdit()->installEventFilter(this);
     }
 
     void OpenCalendar() {
@@ -115,15 +117,26 @@ protected:
         // "2024/03/15" as people type it: once a field is full the picker moves to the next by
         // itself, and the separator typed after it is that move, not one more.
         const QString text = event->text();
-        const bool separator = text.size() == 1 && !text[0].isDigit() && text[0].isPrint() &&
-                               !text[0].isSpace();
-        if (separator && false) {
+        const bool separator =
+            text.size() == 1 && !text[0].isDigit() && text[0].isPrint() && !text[0].isSpace();
+        if (separator && m_movedOnItself) {
             m_movedOnItself = false;
             return;
         }
         const int before = currentSectionIndex();
         QDateEdit::keyPressEvent(event);
         m_movedOnItself = text.size() == 1 && text[0].isDigit() && currentSectionIndex() != before;
+    }
+
+    // A click on a field selects the whole field, so that what is typed replaces it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            !lineEdit()->hasSelectedText()) {
+            m_movedOnItself = false;
+            QTimer::singleShot(0, this, [this] { setSelectedSection(currentSection()); });
+        }
+        return QDateEdit::eventFilter(watched, event);
     }
 
     void focusInEvent(QFocusEvent* event) override {
@@ -165,8 +178,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
-        const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
-                           key == Qt::Key_Right;
+        const bool arrow =
+            key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
         if (!arrow || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
             QRadioButton::keyPressEvent(event);
             return;

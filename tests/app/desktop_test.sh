@@ -2,7 +2,8 @@
 # The real program on a real Japanese desktop (Xvfb, openbox, LANG=ja_JP.UTF-8), driven by
 # xdotool: the outer frame where the layout puts it, the taskbar's name, Enter on Execute -> はい
 # writing the defaults' 240 frames and showing the completion box, the boxes centred and
-# transient, a minimised box coming back with the window, a date picked from the keyboard, a
+# transient, a minimised box coming back with the window, a radio choice and a date typed and
+# picked from the keyboard, a
 # close request during a run ignored, and a close request afterwards ending the program. Fails,
 # never skips, where no X server can start.
 set -euo pipefail
@@ -69,13 +70,18 @@ echo "ok: Enter on Execute -> はい wrote 240 frames and showed the centred box
 # A run long enough to be caught: interval 1 (14 clicks down from 15), hours 00 to 02.
 click 162 184 14  # BtnUD21
 click 92 184      # BtnUD10
-# The next day, picked from the keyboard: F4 opens the calendar, Right, Enter takes the day.
-click 60 218      # DTP0
+# 32 bits from the keyboard: Up on 24bit wraps round to the group's other button.
+click 30 104      # RBtn00
+xdotool key Up
+# A date typed as people write it over the year field, then the next day picked from the
+# calendar: F4 opens it, Right, Enter takes the day.
+click 34 218      # DTP0's year
+xdotool type --delay 60 "2024/3/15"
 xdotool key F4
 sleep 0.3
 xdotool key Right Return
 sleep 0.3
-tomorrow=$(date -d tomorrow +%y%m%d)
+tomorrow=240316
 activate "$form"
 xdotool mousemove --window "$form" 109 20 click 1  # Btn1
 confirm=$(wait_window "本当にやる?")
@@ -88,13 +94,16 @@ during=$(frames)
 [ "$during" -lt 7200 ] || fail "the run ended before the close request could be sent"
 done_box=$(wait_window "どうでもいいけど")
 [ "$(frames)" -eq 7200 ] || fail "$(frames) frames written, not 7200"
-[ -d "$app_dir/$tomorrow/${tomorrow}01" ] || fail "the run did not take the picked day $tomorrow"
+[ -d "$app_dir/$tomorrow/${tomorrow}01" ] || fail "the run did not take the typed and picked day $tomorrow"
+size=$(stat -c %s "$app_dir/$tomorrow/${tomorrow}00/${tomorrow}000000.bmp")
+[ "$size" -eq $((54 + 320 * 240 * 4)) ] || fail "a frame of $size bytes: the arrow key did not select 32bit"
 activate "$done_box"
 xdotool key Return
 sleep 0.3
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after a close request during its run"
 xwininfo -id "$form" >/dev/null 2>&1 || fail "the window is gone after the run"
 echo "ok: a close request during the run (at frame $during of 7200) was ignored"
+echo "ok: Up selected 32bit; 2024/3/15 typed, then the calendar's next day, gave $tomorrow"
 
 # Start 02, end 02: the hour box, centred on the screen.
 click 40 184 2    # BtnUD00

@@ -6,12 +6,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,7 +180,8 @@ void tst_MainWindow::labelsFitTheirBoxes() {
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(QFontInfo(font).family() + ": " + problems.join("; ")));
-    if (QFontInfo(WindowFace(16)).family() == QLatin1String("Monapo")) QCOMPARE(font.pixelSize(), 16);
+    if (QFontInfo(WindowFace(16)).family() == QLatin1String("Monapo"))
+        QCOMPARE(font.pixelSize(), 16);
 }
 
 // Tab visits Btn1, the picker (once, not field by field), the checked radio of each group and
@@ -226,15 +228,22 @@ void tst_MainWindow::enterPressesTheFocusedButton_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("label");  // the label a stepper changes; "" for Execute
     QTest::addColumn<QString>("caption");
-    for (const auto& [key, name] : {std::pair(int(Qt::Key_Return), "Enter"),
-                                    std::pair(int(Qt::Key_Enter), "keypad Enter")}) {
-        QTest::addRow("Execute, %s", name) << "Btn1" << key << "" << "";
-        QTest::addRow("BtnUD00, %s", name) << "BtnUD00" << key << "Label0" << "01";
-        QTest::addRow("BtnUD01, %s", name) << "BtnUD01" << key << "Label0" << "00";
-        QTest::addRow("BtnUD10, %s", name) << "BtnUD10" << key << "Label1" << "02";
-        QTest::addRow("BtnUD11, %s", name) << "BtnUD11" << key << "Label1" << "01";
-        QTest::addRow("BtnUD20, %s", name) << "BtnUD20" << key << "Label2" << "15";
-        QTest::addRow("BtnUD21, %s", name) << "BtnUD21" << key << "Label2" << "14";
+    for (const auto& [key, name] :
+         {std::pair(int(Qt::Key_Return), "Enter"), std::pair(int(Qt::Key_Enter), "keypad Enter")}) {
+        QTest::addRow("Execute, %s", name) << "Btn1" << key << ""
+                                           << "";
+        QTest::addRow("BtnUD00, %s", name) << "BtnUD00" << key << "Label0"
+                                           << "01";
+        QTest::addRow("BtnUD01, %s", name) << "BtnUD01" << key << "Label0"
+                                           << "00";
+        QTest::addRow("BtnUD10, %s", name) << "BtnUD10" << key << "Label1"
+                                           << "02";
+        QTest::addRow("BtnUD11, %s", name) << "BtnUD11" << key << "Label1"
+                                           << "01";
+        QTest::addRow("BtnUD20, %s", name) << "BtnUD20" << key << "Label2"
+                                           << "15";
+        QTest::addRow("BtnUD21, %s", name) << "BtnUD21" << key << "Label2"
+                                           << "14";
     }
 }
 
@@ -288,8 +297,8 @@ void tst_MainWindow::pickerFromTheKeyboard() {
     QTest::keyClick(picker, Qt::Key_Down);
     QCOMPARE(picker->date(), QDate(2024, 3, 15));
 
-    for (const auto& [key, modifiers] : {std::pair(Qt::Key_F4, Qt::NoModifier),
-                                         std::pair(Qt::Key_Down, Qt::AltModifier)}) {
+    for (const auto& [key, modifiers] :
+         {std::pair(Qt::Key_F4, Qt::NoModifier), std::pair(Qt::Key_Down, Qt::AltModifier)}) {
         QTest::keyClick(picker, key, modifiers);
         QWidget* popup = QApplication::activePopupWidget();
         QVERIFY(popup && popup->findChild<QCalendarWidget*>());
@@ -311,13 +320,15 @@ void tst_MainWindow::pickerFromTheKeyboard() {
 void tst_MainWindow::dateTypedAsPeopleWriteIt_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("with separators") << "2024/03/15" << QDate(2024, 3, 15);
-    QTest::newRow("one-digit month") << "2024/3/15" << QDate(2024, 3, 15);
-    QTest::newRow("digits only") << "20240315" << QDate(2024, 3, 15);
+    QTest::addColumn<bool>("clicked");  // the year field chosen by a click, not selected by code
+    QTest::newRow("with separators") << "2024/03/15" << QDate(2024, 3, 15) << false;
+    QTest::newRow("clicked into the year") << "2024/3/15" << QDate(2024, 3, 15) << true;
+    QTest::newRow("one-digit month") << "2024/3/15" << QDate(2024, 3, 15) << false;
+    QTest::newRow("digits only") << "20240315" << QDate(2024, 3, 15) << false;
     // A month that might go on (1x) does not move by itself: the separator moves.
-    QTest::newRow("January, one digit") << "2024/1/5" << QDate(2024, 1, 5);
-    QTest::newRow("December") << "2024/12/31" << QDate(2024, 12, 31);
-    QTest::newRow("other separator") << "2024-03-15" << QDate(2024, 3, 15);
+    QTest::newRow("January, one digit") << "2024/1/5" << QDate(2024, 1, 5) << false;
+    QTest::newRow("December") << "2024/12/31" << QDate(2024, 12, 31) << false;
+    QTest::newRow("other separator") << "2024-03-15" << QDate(2024, 3, 15) << false;
 }
 
 // Typed over the selected year field: each separator typed right after the picker moved on by
@@ -325,12 +336,19 @@ void tst_MainWindow::dateTypedAsPeopleWriteIt_data() {
 void tst_MainWindow::dateTypedAsPeopleWriteIt() {
     QFETCH(QString, typed);
     QFETCH(QDate, date);
+    QFETCH(bool, clicked);
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto* picker = Control<QDateEdit>("DTP0");
     picker->setDate(QDate(2026, 12, 16));
     picker->setFocus();
-    picker->setCurrentSectionIndex(0);
-    picker->setSelectedSection(QDateTimeEdit::YearSection);
+    if (clicked) {
+        auto* edit = picker->findChild<QLineEdit*>();
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, edit->height() / 2));
+        QTRY_COMPARE(edit->selectedText(), QStringLiteral("2026"));
+    } else {
+        picker->setCurrentSectionIndex(0);
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+    }
     QTest::keyClicks(picker, typed);
     QCOMPARE(picker->date(), date);
 }
@@ -414,10 +432,10 @@ void tst_MainWindow::boxesHaveOnlyACloseButtonAndAreCentred() {
         // Without an icon the text is as far from the left edge as from the right.
         if (box->icon() == QMessageBox::NoIcon) {
             const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
-            const QRect text = label->fontMetrics()
-                                   .boundingRect(label->contentsRect(), int(label->alignment()),
-                                                 label->text())
-                                   .translated(label->pos());
+            const QRect text =
+                label->fontMetrics()
+                    .boundingRect(label->contentsRect(), int(label->alignment()), label->text())
+                    .translated(label->pos());
             const int left = text.left();
             const int right = box->width() - 1 - text.right();
             if (std::abs(left - right) > 2)
@@ -433,8 +451,8 @@ void tst_MainWindow::boxesHaveOnlyACloseButtonAndAreCentred() {
     Click("BtnUD00");
     Click("BtnUD00");  // start 02, end 01: the hour box
     Click("Btn1");
-    QCOMPARE(seen, (QStringList{"本当にやる?", "どうでもいいけど",
-                                QCoreApplication::applicationName()}));
+    QCOMPARE(seen,
+             (QStringList{"本当にやる?", "どうでもいいけど", QCoreApplication::applicationName()}));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QCOMPARE(m_window->windowIconText(), QCoreApplication::applicationName());
 }
@@ -601,10 +619,10 @@ void tst_MainWindow::failingRunIsReported() {
 // The program's own path is read only inside the handler: a failure there is the failure box,
 // and the window goes on.
 void tst_MainWindow::unreadableProgramPathIsReportedAtExecute() {
-    m_window = std::make_unique<TForm1>(
-        WindowOptions{[]() -> std::string { throw Failure(SystemErrorText(ENAMETOOLONG)); },
-                      [this](const std::string&, const std::string&) { return ++m_queries, m_freeKB; },
-                      QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
+    m_window = std::make_unique<TForm1>(WindowOptions{
+        []() -> std::string { throw Failure(SystemErrorText(ENAMETOOLONG)); },
+        [this](const std::string&, const std::string&) { return ++m_queries, m_freeKB; },
+        QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     for (int press = 0; press < 2; ++press) {

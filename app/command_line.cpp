@@ -428,20 +428,6 @@ int Finished(const TerminalStreams& streams, int status) {
     return status;
 }
 
-// Standard input, output and error are open, so that no frame file can take their place.
-void KeepStandardStreamsOpen() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            // Read-only: what the program prints there fails and is reported.
-            const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (null >= 0 && null != fd) {
-                dup2(null, fd);
-                close(null);
-            }
-        }
-    }
-}
-
 int Run(const Options& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
@@ -512,8 +498,20 @@ CommandLineContext SystemCommandLineContext() {
     return context;
 }
 
+void KeepStandardStreamsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // Read-only: what the program prints there fails and is reported.
+            const int null = open("/dev/null", O_RDONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    }
+}
+
 int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineContext& context) {
-    KeepStandardStreamsOpen();
     const TerminalStreams& streams = context.streams;
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));

@@ -33,6 +33,11 @@ struct CommandLineContext {
     FileCalls fileCalls = SystemFileCalls();
 };
 
+// Opens /dev/null (read-only, so that writes there fail and are reported) on standard input,
+// output or error where one is closed, so that no file the program opens later takes its
+// number. Call first, before anything opens a file.
+void KeepStandardStreamsOpen();
+
 // The real streams, this program's folder and disk, the system's locale and clocks.
 CommandLineContext SystemCommandLineContext();
 

@@ -49,6 +49,7 @@ int CommandLineMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardStreamsOpen();
     // Past a file size limit a write then fails with the write error instead of ending the program.
     signal(SIGXFSZ, SIG_IGN);
     RememberStartupPath(argc > 0 ? argv[0] : nullptr);

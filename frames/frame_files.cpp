@@ -65,7 +65,8 @@ void CloseFolder(int& fd) {
 }  // namespace
 
 FileCalls SystemFileCalls() {
-    return {::openat, ::mkdirat, ::unlinkat, ::renameat, ::writev, ::lseek, ::close, ::close};
+    return {::openat, ::mkdirat, ::unlinkat, ::renameat2, ::fstat,
+            ::writev, ::lseek,   ::close,    ::close};
 }
 
 int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
@@ -220,12 +221,32 @@ void FrameFiles::Replace(int folder, const char* name, const std::string& path,
         (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
         throw fail(WriteFailure(path, error));
     }
-    if (Retried([&] { return m_calls.renameat(folder, temp, folder, name); }) != 0) {
+    if (!Publish(folder, temp, name, hold)) {
         const int error = errno;  // a folder at the frame's name stays, and says so
         (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
         throw fail(CreateFailure(path, error));
     }
     if (hold >= 0) m_pool->Release(hold);
+}
+
+// Puts the whole frame at `temp` under `name` in one step: false, with errno set, when it
+// cannot. An old regular file is swapped out to `temp` and its name removed there: renaming
+// over it would make some file systems (ext4) write the new frame back at once, frame by frame.
+bool FrameFiles::Publish(int folder, const char* temp, const char* name, int hold) {
+    struct stat old;
+    if (hold >= 0 && m_calls.fstat(hold, &old) == 0 && S_ISREG(old.st_mode)) {
+        if (Retried([&] {
+                return m_calls.renameat2(folder, temp, folder, name, RENAME_EXCHANGE);
+            }) == 0) {
+            // What is left at the temporary name is the old frame; should it stay, the next
+            // write of this frame takes it over.
+            (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT)
+            return false;
+    }
+    return Retried([&] { return m_calls.renameat2(folder, temp, folder, name, 0); }) == 0;
 }
 
 int FrameFiles::CreateFile(int folder, const char* name) {

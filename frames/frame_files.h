@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -21,7 +22,10 @@ struct FileCalls {
     std::function<int(int folder, const char* name, int flags, mode_t mode)> openat;
     std::function<int(int folder, const char* name, mode_t mode)> mkdirat;
     std::function<int(int folder, const char* name, int flags)> unlinkat;
-    std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> renameat;
+    std::function<int(int fromFolder, const char* from, int toFolder, const char* to,
+                      unsigned flags)>
+        renameat2;
+    std::function<int(int fd, struct stat* info)> fstat;
     WritevCall writev;
     std::function<off_t(int fd, off_t offset, int whence)> lseek;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
@@ -72,6 +76,7 @@ private:
     int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
     void Replace(int folder, const char* name, const std::string& path,
                  const FrameFileParts& parts);
+    bool Publish(int folder, const char* temp, const char* name, int hold);
     int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
     int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; closes fd
     int Hold(int folder, const char* name);

@@ -411,9 +411,10 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
     QList<std::int64_t> writtenAt;
     m_context.clock = {[&] { return now; },
                        [&](std::int64_t deadline) { now = std::max(now, deadline); }};
-    m_context.fileCalls.renameat = [&](int a, const char* from, int b, const char* to) {
+    m_context.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                        unsigned flags) {
         writtenAt << now;
-        return ::renameat(a, from, b, to);
+        return ::renameat2(a, from, b, to, flags);
     };
     QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
     QCOMPARE(FilesUnder(Root()),

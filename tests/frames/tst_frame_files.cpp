@@ -153,8 +153,8 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
         errno = error;
         return -1;
     };
-    calls.renameat = [&](int from, const char* a, int to, const char* b) {
-        if (call != "rename") return ::renameat(from, a, to, b);
+    calls.renameat2 = [&](int from, const char* a, int to, const char* b, unsigned flags) {
+        if (call != "rename") return ::renameat2(from, a, to, b, flags);
         errno = error;
         return -1;
     };
@@ -346,8 +346,8 @@ void tst_FrameFiles::interruptedCallsAreMadeAgain() {
     calls.unlinkat = [&](int f, const char* n, int fl) {
         return once([&] { return ::unlinkat(f, n, fl); });
     };
-    calls.renameat = [&](int a, const char* b, int c, const char* d) {
-        return once([&] { return ::renameat(a, b, c, d); });
+    calls.renameat2 = [&](int a, const char* b, int c, const char* d, unsigned flags) {
+        return once([&] { return ::renameat2(a, b, c, d, flags); });
     };
     const FrameRaster raster = TestRaster();
     QCOMPARE(FailureOfWrite(calls, tree, raster), QString());

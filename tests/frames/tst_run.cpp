@@ -440,13 +440,14 @@ void tst_Run::liveStampsByTheClock() {
     options.liveFrom = fake.now;
     options.stopRequested = [&] { return fake.now >= LocalNs(day, 10, 1, 0); };
     QStringList published;
-    options.fileCalls.renameat = [&](int a, const char* from, int b, const char* to) {
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
         published << QString::fromLatin1(to).mid(10, 2);
         if (published.size() == 3) {
             if (clock == "forward") fake.onSleep = [&] { fake.now = LocalNs(day, 10, 0, 37); };
             if (clock == "back") fake.onSleep = [&] { fake.now = LocalNs(day, 10, 0, 1); };
         }
-        return ::renameat(a, from, b, to);
+        return ::renameat2(a, from, b, to, flags);
     };
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {

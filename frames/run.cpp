@@ -102,8 +102,9 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                     // Each stamp has one turn, after the frame before it. One whose time passed
                     // before its turn (the disk fell behind by more than an interval), or long
                     // before the wait for it ended (a suspend, a clock stepped on), is skipped,
-                    // never written late; a clock stepped back only makes the wait longer.
-                    if (options.live->now() > at) {
+                    // never written late; a clock stepped back only makes the wait longer. (The
+                    // first turn comes after the run's set-up, not after a frame.)
+                    if (result.written > 0 && options.live->now() > at) {
                         ++result.skipped;
                         return true;
                     }

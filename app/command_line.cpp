@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kMaxDays = 366;
+constexpr int kHelpColumn = 26;     // where the options' texts start in --help
 const QDate kFirstDate(100, 1, 1);  // the window's picker offers the same range
 const QDate kLastDate(9999, 12, 31);
 
@@ -143,8 +144,8 @@ QString HelpText(const QString& program) {
         left += QStringLiteral("--") + QLatin1String(row.name);
         if (row.argName) left += u'=' + QLatin1String(row.argName);
         const QStringList help = OptionHelp(row.id).split(u'\n');
-        text += left.leftJustified(24) + help.first() + u'\n';
-        for (const QString& more : help.mid(1)) text += QString(24, u' ') + more + u'\n';
+        text += left.leftJustified(kHelpColumn) + help.first() + u'\n';
+        for (const QString& more : help.mid(1)) text += QString(kHelpColumn, u' ') + more + u'\n';
     }
     text += QStringLiteral(
         "\nThe run takes the window's checks: the end hour after the start hour, and\n"

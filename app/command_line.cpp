@@ -451,7 +451,10 @@ int Run(const Options& options, const CommandLineContext& context) {
         settings, boxes,
         [&] { return context.freeSpaceKB(root, DateFolderPath(root, settings.RunDate)); },
         context.locale.decimalPoint(), count);
-    if (!frameCount) return boxes.EstimateShown() ? kExitDone : kExitRefused;
+    if (!frameCount) {
+        if (g_stopSignal != 0) return kExitSignalBase + g_stopSignal;  // at the question
+        return boxes.EstimateShown() ? kExitDone : kExitRefused;
+    }
     if (output) output->Keep();
 
     RegisterFaceSubstitutions();

@@ -267,22 +267,26 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
 void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("defaults") << "--estimate" << kSummary240;
+    QTest::addColumn<int>("status");
+    QTest::newRow("defaults") << "--estimate" << kSummary240 << int(kExitDone);
     QTest::newRow("a week to midnight") << "--estimate --days 7 --start 23 --end 24 --interval 1"
                                         << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:"
-                                           "5.431GB\n\nハードディスクの残:10GB";
+                                           "5.431GB\n\nハードディスクの残:10GB"
+                                        << int(kExitDone);
+    // Past what 32 bits of KiB hold, and past the disk: refused.
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
         << "640X480の32bit画像:1枚あたり1201KB\n31622400枚の合計サイズ:"
-           "36219GB\n\nハードディスクの残:10GB";
+           "36219GB\n\nハードディスクの残:10GB"
+        << int(kExitRefused);
 }
 
 void tst_CommandLine::estimateOnlyPrintsTheSummary() {
     QFETCH(QString, arguments);
     QFETCH(QString, summary);
-    const int status = Run(Args(arguments));
+    QFETCH(int, status);
+    QCOMPARE(Run(Args(arguments)), status);
     QCOMPARE(m_out->Text(), summary + '\n');
-    QCOMPARE(status, summary.contains("36219GB") ? int(kExitRefused) : int(kExitDone));
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(m_measured, Root() + '/');
     QCOMPARE(m_measuredDateFolder, Root() + "/240315");
@@ -356,6 +360,14 @@ void tst_CommandLine::progressLineFitsTheTerminal() {
     QCOMPARE(drawn.last(), line + "\x1b[K");
     view.HideProgress();
     QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
+
+    // Live: written, the next stamp, the skipped.
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3);
+    const QString live = columns >= 40   ? "100 written  next 10:00:20  3 skipped"
+                         : columns >= 30 ? "100 written  next 10:00:20"
+                         : columns >= 20 ? "100 written"
+                                         : "100 ";
+    QVERIFY2(m_err->Text().endsWith('\r' + live + "\x1b[K"), qPrintable(m_err->Text().right(60)));
 
     // Not on a terminal: nothing.
     m_context.streams.errIsTerminal = false;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <span>
 #include <string_view>
 
 #include "application.h"
@@ -307,14 +308,8 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildControls() {
-    auto* client = new QWidget;
-    client->setObjectName(QStringLiteral("client"));
-    client->setAutoFillBackground(true);
-    setWidget(client);
-    setWidgetResizable(true);  // grows with the window; the controls never move
-    viewport()->setBackgroundRole(QPalette::Window);
-
+// One row of the window's layout: a control's name, kind, place, caption and tab order.
+struct TForm1::ControlRow {
     // Value: a label whose caption is its value's, from the ranges table ("Label" + number).
     enum class Kind {
         Button,
@@ -328,17 +323,22 @@ void TForm1::BuildControls() {
         RightValue,
         Date
     };
-    constexpr int kNoTabStop = -1;
-    struct Row {
-        const char* name;
-        Kind kind;
-        const char* parent;  // nullptr: the window
-        int left, top, width, height;
-        const char* caption;
-        int tabOrder;  // among the controls of the same parent
-        Fill fill;     // sets the member of this name
-    };
-    static constexpr Row kControls[] = {
+    static constexpr int kNoTabStop = -1;
+
+    const char* name;
+    Kind kind;
+    const char* parent;  // nullptr: the window
+    int left, top, width, height;
+    const char* caption;
+    int tabOrder;  // among the controls of the same parent
+    Fill fill;     // sets the member of this name
+};
+
+// Every control of the window, as the layout gives it.
+std::span<const TForm1::ControlRow> TForm1::ControlTable() {
+    using Kind = ControlRow::Kind;
+    constexpr int kNoTabStop = ControlRow::kNoTabStop;
+    static constexpr ControlRow kControls[] = {
         {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute", 0, &Member<&TForm1::Btn1>},
         {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, "", 10, &Member<&TForm1::PB0>},
         {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, "", 2, &Member<&TForm1::GB0>},
@@ -367,57 +367,63 @@ void TForm1::BuildControls() {
         {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9, &Member<&TForm1::BtnUD21>},
         {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, "", 1, &Member<&TForm1::DTP0>},
     };
+    return kControls;
+}
+
+QWidget* TForm1::MakeControl(const ControlRow& row, QWidget* parent) {
+    using Kind = ControlRow::Kind;
+    switch (row.kind) {
+        case Kind::Button:
+            return MakeButton(row.caption, parent, [this] { Btn1Click(); });
+        case Kind::Stepper: {
+            auto* button = MakeButton(row.caption, parent, nullptr);
+            connect(button, &QPushButton::clicked, this,
+                    [this, button] { DispatchHandler([this, button] { BtnUpDnClick(button); }); });
+            return button;
+        }
+        case Kind::Progress:
+            return MakeProgressBar(parent);
+        case Kind::Group:
+            return MakeGroup(parent);
+        case Kind::Radio:
+            return new RadioButton(QString::fromUtf8(row.caption), parent);
+        case Kind::Label:
+        case Kind::RightLabel:
+            return MakeLabel(row.caption, row.kind == Kind::RightLabel, parent);
+        case Kind::Value:
+        case Kind::RightValue: {
+            const int n = row.name[std::strlen(row.name) - 1] - '0';
+            return MakeLabel(ValueText(n, kSettingRanges[n].initial).toUtf8().constData(),
+                             row.kind == Kind::RightValue, parent);
+        }
+        case Kind::Date:
+            return MakeDatePicker(m_options.locale, parent);
+    }
+    return nullptr;
+}
+
+void TForm1::BuildControls() {
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    setWidget(client);
+    setWidgetResizable(true);  // grows with the window; the controls never move
+    viewport()->setBackgroundRole(QPalette::Window);
 
     QRect extent;
     // The tab chain: by the window's tab order, a group's buttons by theirs right after it.
     std::map<std::pair<int, int>, QWidget*> tabChain;
     std::map<std::string_view, int> groupTabOrder;
-    for (const Row& row : kControls) {
+    for (const ControlRow& row : ControlTable()) {
         QWidget* parent =
             row.parent ? client->findChild<QWidget*>(QString::fromLatin1(row.parent)) : client;
-        QWidget* w = nullptr;
-        switch (row.kind) {
-            case Kind::Button:
-                w = MakeButton(row.caption, parent, [this] { Btn1Click(); });
-                break;
-            case Kind::Stepper: {
-                auto* button = MakeButton(row.caption, parent, nullptr);
-                connect(button, &QPushButton::clicked, this, [this, button] {
-                    DispatchHandler([this, button] { BtnUpDnClick(button); });
-                });
-                w = button;
-                break;
-            }
-            case Kind::Progress:
-                w = MakeProgressBar(parent);
-                break;
-            case Kind::Group:
-                w = MakeGroup(parent);
-                groupTabOrder[row.name] = row.tabOrder;
-                break;
-            case Kind::Radio:
-                w = new RadioButton(QString::fromUtf8(row.caption), parent);
-                break;
-            case Kind::Label:
-            case Kind::RightLabel:
-                w = MakeLabel(row.caption, row.kind == Kind::RightLabel, parent);
-                break;
-            case Kind::Value:
-            case Kind::RightValue: {
-                const int n = row.name[std::strlen(row.name) - 1] - '0';
-                w = MakeLabel(ValueText(n, kSettingRanges[n].initial).toUtf8().constData(),
-                              row.kind == Kind::RightValue, parent);
-                break;
-            }
-            case Kind::Date:
-                w = MakeDatePicker(m_options.locale, parent);
-                break;
-        }
+        QWidget* w = MakeControl(row, parent);
+        if (row.kind == ControlRow::Kind::Group) groupTabOrder[row.name] = row.tabOrder;
         w->setObjectName(QString::fromLatin1(row.name));
         w->setGeometry(row.left, row.top, row.width, row.height);
         row.fill(*this, w);
         if (parent == client) extent = extent.united(w->geometry());
-        if (row.tabOrder == kNoTabStop || row.kind == Kind::Group) continue;
+        if (row.tabOrder == ControlRow::kNoTabStop || row.kind == ControlRow::Kind::Group) continue;
         tabChain[row.parent ? std::pair(groupTabOrder.at(row.parent), row.tabOrder)
                             : std::pair(row.tabOrder, -1)] = w;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -53,6 +54,10 @@ private:
         using Type = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Control)>>;
         form.*Control = static_cast<Type*>(widget);
     }
+
+    struct ControlRow;
+    static std::span<const ControlRow> ControlTable();
+    QWidget* MakeControl(const ControlRow& row, QWidget* parent);
 
     bool FitFrame();  // false while the frame is not known
     void BuildControls();

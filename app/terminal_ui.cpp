@@ -1,12 +1,12 @@
 #include "terminal_ui.h"
 
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTime>
 #include <cerrno>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -39,9 +39,9 @@ TerminalStreams SystemTerminalStreams() {
                                                                                : kFallbackColumns;
     };
     streams.steadyMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
     };
     return streams;
 }

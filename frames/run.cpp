@@ -1,9 +1,10 @@
 #include "run.h"
 
-#include <time.h>
-
 #include <QScopeGuard>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "bmp_file.h"
@@ -20,10 +21,25 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // A wait never outlasts this, so a stop request that lands on another thread is still seen.
 constexpr std::int64_t kLongestWaitNs = 200 * kNsPerMs;
 
-std::int64_t StampNs(const QDate& date, const FrameStamp& stamp) {
-    const QDateTime at(date, QTime(stamp.hour, stamp.minute, stamp.second));
-    return at.toMSecsSinceEpoch() * kNsPerMs;
-}
+// A stamp's local time on the real-time clock. The local time zone is asked once an hour, not
+// once a stamp: the conversion reads the zone's rules, and clocks change on the hour.
+class StampTimes {
+public:
+    explicit StampTimes(const QDate& date) : m_date(date) {}
+
+    std::int64_t Of(const FrameStamp& stamp) {
+        if (stamp.hour != m_hour) {
+            m_hour = stamp.hour;
+            m_hourNs = QDateTime(m_date, QTime(stamp.hour, 0)).toMSecsSinceEpoch() * kNsPerMs;
+        }
+        return m_hourNs + (stamp.minute * 60 + stamp.second) * 1000 * kNsPerMs;
+    }
+
+private:
+    QDate m_date;
+    int m_hour = -1;
+    std::int64_t m_hourNs = 0;
+};
 
 // Waits for the clock to reach `deadline`: false when a stop was asked for meanwhile.
 bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& options) {
@@ -38,15 +54,21 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
 }  // namespace
 
 LiveClock SystemLiveClock() {
+    using Clock = std::chrono::system_clock;
     return {[] {
-                timespec now{};
-                clock_gettime(CLOCK_REALTIME, &now);
-                return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+                return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        Clock::now().time_since_epoch())
+                                        .count());
             },
             [](std::int64_t deadline) {
-                // Absolute on the real-time clock: a step of the clock moves the wake-up with it.
-                const timespec at{time_t(deadline / 1'000'000'000), long(deadline % 1'000'000'000)};
-                clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr);
+                // An absolute wait on the real-time clock (a futex wait on CLOCK_REALTIME), so a
+                // step of the clock moves the wake-up with it. Nothing ever notifies it.
+                static std::mutex mutex;
+                static std::condition_variable never;
+                std::unique_lock lock(mutex);
+                never.wait_until(lock,
+                                 Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::nanoseconds(deadline))));
             }};
 }
 
@@ -54,8 +76,10 @@ std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t
     std::int32_t count = 0;
     for (int day = 0; day < days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        EnumerateFrameStamps(
-            settings, [&](const FrameStamp& stamp) { count += StampNs(date, stamp) >= from; });
+        EnumerateFrameStamps(settings,
+                             [&, times = StampTimes(date)](const FrameStamp& stamp) mutable {
+                                 count += times.Of(stamp) >= from;
+                             });
     }
     return count;
 }
@@ -94,10 +118,11 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
         for (int day = 0; day < options.days && !result.stopped; ++day) {
             const QDate date = settings.RunDate.addDays(day);
             OutputNames names(root, date);
+            StampTimes times(date);
             if (day > 0) files->OpenDateFolder(names.DateFolder());
             EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
                 if (options.live) {
-                    const std::int64_t at = StampNs(date, stamp);
+                    const std::int64_t at = times.Of(stamp);
                     if (at < options.liveFrom) return true;
                     // Each stamp has one turn, after the frame before it. One whose time passed
                     // before its turn (the disk fell behind by more than an interval), or long

@@ -64,6 +64,14 @@ void CloseFolder(int& fd) {
 
 }  // namespace
 
+template <typename Call>
+int FrameFiles::WithRoom(Call&& call) {
+    int fd = Retried(call);
+    for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(errno); ++attempt)
+        fd = Retried(call);
+    return fd;
+}
+
 FileCalls SystemFileCalls() {
     return {::openat, ::mkdirat, ::unlinkat, ::renameat2, ::fstat,
             ::writev, ::lseek,   ::close,    ::close};
@@ -127,13 +135,21 @@ void FrameFiles::OpenDateFolder(const std::string& path) {
     CloseFolder(m_dateFolder);
     m_hourName.clear();
     // Through a link: the date folder may lead to another disk.
-    m_dateFolder = Retried([&] { return m_calls.openat(AT_FDCWD, path.c_str(), kFolder, 0); });
-    m_dateError = m_dateFolder < 0 ? errno : 0;
-    if (m_dateError != ENOENT) return;
-    const int made = Retried([&] { return m_calls.mkdirat(AT_FDCWD, path.c_str(), 0777); });
+    m_dateFolder = OpenFolder(AT_FDCWD, path.c_str(), kFolder, m_dateError);
+}
+
+int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error) {
+    const auto open = [&] { return m_calls.openat(parent, name, flags, 0); };
+    int fd = WithRoom(open);
+    error = fd < 0 ? errno : 0;
+    if (error != ENOENT) return fd;
+    const int made = Retried([&] { return m_calls.mkdirat(parent, name, 0777); });
     const int madeError = made == 0 ? 0 : errno;
-    m_dateFolder = Retried([&] { return m_calls.openat(AT_FDCWD, path.c_str(), kFolder, 0); });
-    m_dateError = m_dateFolder >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
+    fd = Retried(open);
+    // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
+    // something else stands there, which the open names.)
+    error = fd >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
+    return fd;
 }
 
 int FrameFiles::HourFolder(const OutputNames& names, bool again) {
@@ -143,24 +159,8 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     m_hourName = name;
     if (m_dateFolder < 0) throw CreateFailure(names.FramePath(), m_dateError);
 
-    constexpr int kOwnFolder = kFolder | O_NOFOLLOW;
-    const auto open = [&] {
-        return Retried([&] { return m_calls.openat(m_dateFolder, name, kOwnFolder, 0); });
-    };
-    int fd = open();
-    int error = fd < 0 ? errno : 0;
-    for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
-        fd = open();
-        error = fd < 0 ? errno : 0;
-    }
-    if (fd < 0 && error == ENOENT) {
-        const int made = Retried([&] { return m_calls.mkdirat(m_dateFolder, name, 0777); });
-        const int madeError = made == 0 ? 0 : errno;
-        fd = open();
-        // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
-        // something else stands there, which the open names.)
-        error = fd >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
-    }
+    int error = 0;
+    const int fd = OpenFolder(m_dateFolder, name, kFolder | O_NOFOLLOW, error);
     if (fd < 0) {
         if (IsLink(m_dateFolder, name)) {
             const std::string folder = names.HourFolder();
@@ -250,13 +250,7 @@ bool FrameFiles::Publish(int folder, const char* temp, const char* name, int hol
 }
 
 int FrameFiles::CreateFile(int folder, const char* name) {
-    const auto create = [&] {
-        return Retried([&] { return m_calls.openat(folder, name, kCreate, 0666); });
-    };
-    int fd = create();
-    for (int attempt = 1; fd < 0 && attempt < kMaxAttempts && MayFreeUp(errno); ++attempt)
-        fd = create();
-    return fd;
+    return WithRoom([&] { return m_calls.openat(folder, name, kCreate, 0666); });
 }
 
 int FrameFiles::Store(int fd, const FrameFileParts& parts) {
@@ -273,13 +267,7 @@ int FrameFiles::Store(int fd, const FrameFileParts& parts) {
 
 // A descriptor on the old entry at `name`, or -1: none to be had, or no pool to close it.
 int FrameFiles::Hold(int folder, const char* name) {
-    if (!m_pool) return -1;
-    const auto hold = [&] {
-        return Retried([&] { return m_calls.openat(folder, name, kHold, 0); });
-    };
-    int fd = hold();
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && m_pool->Drain()) fd = hold();
-    return fd;
+    return m_pool ? WithRoom([&] { return m_calls.openat(folder, name, kHold, 0); }) : -1;
 }
 
 // Waits for the old files still held when that may give the room that ran out.

@@ -81,6 +81,13 @@ private:
     int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; closes fd
     int Hold(int folder, const char* name);
     bool MayFreeUp(int error);
+    // Opens the folder `name` in `parent`, made first when missing: a descriptor, or -1 with the
+    // reason in `error`.
+    int OpenFolder(int parent, const char* name, int flags, int& error);
+    // The call, made again (a few times) while it runs out of descriptors or room that the
+    // pool's old files hold: a descriptor, or -1 with errno set.
+    template <typename Call>
+    int WithRoom(Call&& call);
 
     FileCalls m_calls;
     Publication m_publication;

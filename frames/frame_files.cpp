@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,10 +22,14 @@ constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kHold = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
+// Open descriptors below the limit: one inherited above it takes no room from the run.
 std::size_t OpenDescriptors(rlim_t limit) {
     if (DIR* dir = opendir("/proc/self/fd")) {
         std::size_t count = 0;
-        while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            count += std::strtoull(entry->d_name, nullptr, 10) < limit;
+        }
         closedir(dir);
         return count > 0 ? count - 1 : 0;  // less the listing's own
     }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 
@@ -56,10 +57,12 @@ QMap<QString, size_t> TreeDigest(const QString& root) {
     return digest;
 }
 
-// Every open descriptor, whatever it names (a file, a pipe, a device), less the listing's own.
-int OpenDescriptorCount() {
-    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
-    return QDir("/proc/self/fd").entryList(all).size() - 1;
+// The lowest descriptor limit that leaves exactly `spare` numbers free below it, whatever the
+// process inherited: a gap in the table is room, a descriptor above the limit is none.
+rlim_t LimitLeaving(int spare) {
+    int fd = 0;
+    for (int free = 0; free < spare; ++fd) free += fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    return rlim_t(fd);
 }
 
 }  // namespace
@@ -172,7 +175,8 @@ void tst_Run::secondRunReplacesEveryFile() {
 void tst_Run::rerunUnderLowDescriptorLimit_data() {
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
-    QTest::newRow("none to spare") << 2 << 0;
+    // The date folder, the hour folder and the frame: the least a run needs.
+    QTest::newRow("none to spare") << 3 << 0;
     QTest::newRow("a few") << 24 << 8;
     QTest::newRow("plenty") << 200 << 68;
 }
@@ -213,7 +217,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
-    low.rlim_cur = rlim_t(OpenDescriptorCount() + spare);
+    low.rlim_cur = LimitLeaving(spare);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
     RecordingView second;
     const QString failure = FailureOfRun(second, options, s);

@@ -2,6 +2,10 @@
 # openbox window manager, LANG=ja_JP.UTF-8) and helpers to find and drive the program's windows.
 # The caller sets `work` to a scratch folder and calls stop_desktop on exit.
 
+# The tools below print window titles in the shell's own locale: without a UTF-8 one, xwininfo
+# escapes the Japanese titles and no box would ever be found.
+export LC_ALL=C.UTF-8
+
 desktop_fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_desktop() {

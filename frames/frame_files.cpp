@@ -2,14 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -17,6 +23,7 @@ constexpr std::size_t kMaxHolds = 68;  // 64 waiting and 4 being closed: far bel
 constexpr std::size_t kReserve = 16;   // left to the frame's own create and the rest of the program
 constexpr int kMaxAttempts = 4;        // tries of one call after the pool has freed room
 constexpr int kMaxLeftovers = 4;       // a temporary name that keeps reappearing: give up
+constexpr std::size_t kMaxPending = 32;  // replaced frames synced together
 
 constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -62,6 +69,46 @@ QString Detail(const std::string& path, int error) {
     return PathText(path) + QStringLiteral(": ") + SystemErrorText(error);
 }
 
+QString MovedText(const std::string& frame, const std::string& folder) {
+    return QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
+        .arg(PathText(frame), PathText(folder));
+}
+
+Failure MovedFailure(const std::string& frame, const std::string& folder) {
+    return Failure(MovedText(frame, folder), PathText(folder) + QStringLiteral(": moved during the run"));
+}
+
+// The super block's options of the mount that holds `device`, from /proc/self/mountinfo.
+std::string MountOptions(dev_t device) {
+    std::ifstream info("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major(device)) + ':' + std::to_string(minor(device));
+    for (std::string line; std::getline(info, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        if (numbers != wanted) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) continue;
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source, options;
+        rest >> type >> source >> options;
+        return ',' + options + ',';
+    }
+    return {};
+}
+
+bool RenameOrdersData(int folder) {
+    struct statfs fs;
+    struct stat info;
+    if (fstatfs(folder, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || fstat(folder, &info) != 0)
+        return false;
+    // ext4 starts a replacing file's write-out at the rename, and in its ordered data mode
+    // commits the rename only with that data; other modes and noauto_da_alloc do not.
+    const std::string options = MountOptions(info.st_dev);
+    return !options.empty() && options.find(",noauto_da_alloc,") == std::string::npos &&
+           options.find(",data=writeback,") == std::string::npos;
+}
+
 void CloseFolder(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -78,8 +125,19 @@ int FrameFiles::WithRoom(Call&& call) {
 }
 
 FileCalls SystemFileCalls() {
-    return {::openat, ::mkdirat, ::unlinkat, ::renameat2, ::fstat,
-            ::writev, ::lseek,   ::close,    ::close};
+    return {::openat,
+            ::mkdirat,
+            ::unlinkat,
+            ::renameat2,
+            ::fstat,
+            ::fstatat,
+            ::writev,
+            ::lseek,
+            [](int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); },
+            ::fdatasync,
+            ::close,
+            ::close,
+            RenameOrdersData};
 }
 
 int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
@@ -114,6 +172,30 @@ Failure WriteFailure(const std::string& path, int error) {
     return Failure(QStringLiteral("ストリームへの書き込みエラー"), Detail(path, error));
 }
 
+bool IsTemporaryName(const char* name, long& pid) {
+    // ".yymmddHHMMSS.ext.part" or ".yymmddHHMMSS.ext.<pid>.part"
+    const std::size_t length = std::strlen(name);
+    constexpr std::size_t kPart = 5;  // ".part"
+    if (length < 1 + 12 + 2 + kPart || name[0] != '.' ||
+        std::strcmp(name + length - kPart, ".part") != 0)
+        return false;
+    for (int i = 1; i <= 12; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    if (name[13] != '.') return false;
+    const std::string_view rest(name + 14, length - 14 - kPart);  // "ext" or "ext.<pid>"
+    const std::size_t dot = rest.find('.');
+    if (rest.empty() || dot == 0) return false;
+    pid = 0;
+    if (dot == std::string_view::npos) return true;
+    const std::string_view digits = rest.substr(dot + 1);
+    if (digits.empty() || digits.size() > 9) return false;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0;
+}
+
 std::size_t SpareDescriptors() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -124,32 +206,54 @@ std::size_t SpareDescriptors() {
 }
 
 FrameFiles::FrameFiles(FileCalls calls, Publication publication)
-    : m_calls(std::move(calls)), m_publication(publication) {
+    : m_calls(std::move(calls)),
+      m_publication(publication),
+      m_tempSuffix('.' + std::to_string(getpid()) + ".part") {
     const std::size_t spare = SpareDescriptors();
-    if (spare > kReserve) m_pool.emplace(std::min(spare - kReserve, kMaxHolds), m_calls.release);
+    const std::size_t room = spare > kReserve ? spare - kReserve : 0;
+    const std::size_t holds = std::min(room, kMaxHolds);
+    if (holds > 0) m_pool.emplace(holds, m_calls.release);
+    // A waiting frame keeps its file and its old entry's hold open.
+    m_pending.resize(std::clamp<std::size_t>((room - holds) / 2, 1, kMaxPending));
 }
 
 FrameFiles::~FrameFiles() {
+    DiscardPending();
     m_pool.reset();  // every old file's blocks are freed before the run reports anything
     CloseFolder(m_hourFolder);
     CloseFolder(m_dateFolder);
 }
 
 void FrameFiles::OpenDateFolder(const std::string& path) {
+    PublishPending();
     CloseFolder(m_hourFolder);
     CloseFolder(m_dateFolder);
     m_hourName.clear();
+    m_datePath = path;
+    bool made = false;
     // Through a link: the date folder may lead to another disk.
-    m_dateFolder = OpenFolder(AT_FDCWD, path.c_str(), kFolder, m_dateError);
+    m_dateFolder = OpenFolder(AT_FDCWD, path.c_str(), kFolder, m_dateError, made);
+    struct stat info;
+    if (m_dateFolder >= 0 && m_calls.fstat(m_dateFolder, &info) == 0)
+        m_dateId = {info.st_dev, info.st_ino};
 }
 
-int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error) {
+void FrameFiles::Flush() {
+    if (m_pendingCount == 0) return;
+    // The frames go where the run was asked to put them, or nowhere.
+    CheckFolders(m_pending[0].path);
+    PublishPending();
+}
+
+int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, bool& made) {
     const auto open = [&] { return m_calls.openat(parent, name, flags, 0); };
+    made = false;
     int fd = WithRoom(open);
     error = fd < 0 ? errno : 0;
     if (error != ENOENT) return fd;
-    const int made = Retried([&] { return m_calls.mkdirat(parent, name, 0777); });
-    const int madeError = made == 0 ? 0 : errno;
+    const int madeNow = Retried([&] { return m_calls.mkdirat(parent, name, 0777); });
+    const int madeError = madeNow == 0 ? 0 : errno;
+    made = madeNow == 0;
     fd = Retried(open);
     // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
     // something else stands there, which the open names.)
@@ -160,12 +264,16 @@ int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error) 
 int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     const char* name = names.HourFolderEntry();
     if (!again && m_hourFolder >= 0 && m_hourName == name) return m_hourFolder;
+    const bool entered = again ? false : m_hourName != name;
+    PublishPending();
     CloseFolder(m_hourFolder);
     m_hourName = name;
+    m_hourPath = names.HourFolder();
     if (m_dateFolder < 0) throw CreateFailure(names.FramePath(), m_dateError);
 
     int error = 0;
-    const int fd = OpenFolder(m_dateFolder, name, kFolder | O_NOFOLLOW, error);
+    bool made = false;
+    const int fd = OpenFolder(m_dateFolder, name, kFolder | O_NOFOLLOW, error, made);
     if (fd < 0) {
         if (IsLink(m_dateFolder, name)) {
             const std::string folder = names.HourFolder();
@@ -177,81 +285,202 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
         throw CreateFailure(names.FramePath(), error);
     }
     m_hourFolder = fd;
+    struct stat info;
+    if (m_calls.fstat(fd, &info) == 0) m_hourId = {info.st_dev, info.st_ino};
+    m_renameOrdersData = m_calls.renameOrdersData(fd);
+    if (entered && !made) RemoveLeftovers(fd);
     return fd;
+}
+
+// Whether the folder open as `fd` still stands at `name` in `parent`; `vanished` when it was
+// removed (no name leads to it any more).
+bool FrameFiles::StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
+                          bool& vanished) {
+    struct stat info;
+    vanished = false;
+    if (m_calls.fstatat(parent, name, &info, flags) == 0 && info.st_dev == id.device &&
+        info.st_ino == id.inode)
+        return true;
+    vanished = m_calls.fstat(fd, &info) == 0 && info.st_nlink == 0;
+    return false;
+}
+
+void FrameFiles::CheckFolders(const std::string& frame) {
+    bool vanished = false;
+    if (m_dateFolder >= 0 &&
+        !StandsAt(AT_FDCWD, m_datePath.c_str(), 0, m_dateFolder, m_dateId, vanished)) {
+        if (!vanished) {
+            DiscardPending();
+            throw MovedFailure(frame, m_datePath);
+        }
+        DiscardPending();  // gone with their folder
+        OpenDateFolder(m_datePath);
+        return;
+    }
+    if (m_hourFolder >= 0 && !StandsAt(m_dateFolder, m_hourName.c_str(), AT_SYMLINK_NOFOLLOW,
+                                       m_hourFolder, m_hourId, vanished)) {
+        DiscardPending();
+        if (!vanished) throw MovedFailure(frame, m_hourPath);
+        CloseFolder(m_hourFolder);  // made again at the frame
+    }
+}
+
+// Removes the temporary files that runs no longer running left in `folder`.
+void FrameFiles::RemoveLeftovers(int folder) {
+    const int listing = m_calls.openat(folder, ".", kFolder, 0);
+    if (listing < 0) return;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(dir)) {
+        long pid = 0;
+        if (!IsTemporaryName(entry->d_name, pid) || pid == self) continue;
+        if (pid != 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        (void)Retried([&] { return m_calls.unlinkat(folder, entry->d_name, 0); });
+    }
+    closedir(dir);
 }
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                                 const FrameRaster& raster) {
+    CheckFolders(names.FramePath());
     const FrameFileParts parts = FrameFilePartsOf(header, raster);
     const std::string& path = names.FramePath();
     const char* name = names.FrameEntry();
     int folder = HourFolder(names, false);
-    if (m_publication == Publication::WholeOnly) return Replace(folder, name, path, parts);
+    try {
+        if (m_publication == Publication::WholeOnly) return Replace(folder, name, path, parts);
 
-    int fd = CreateFile(folder, name);
-    if (fd < 0 && errno == ENOENT) {
-        // The hour folder went away since it was opened: made again, as before every frame.
-        folder = HourFolder(names, true);
-        fd = CreateFile(folder, name);
-    }
-    if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts);
-    if (fd < 0) throw CreateFailure(path, errno);
-    if (const int error = Store(fd, parts); error != 0) {
-        // Never a truncated frame under its name.
-        (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
-        throw WriteFailure(path, error);
+        int fd = CreateFile(folder, name);
+        if (fd < 0 && errno == ENOENT) {
+            // The hour folder went away since it was opened: made again, as before every frame.
+            folder = HourFolder(names, true);
+            fd = CreateFile(folder, name);
+        }
+        if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts);
+        if (fd < 0) throw CreateFailure(path, errno);
+        int error = Store(fd, parts);
+        struct stat written;
+        const bool known = error != 0 && m_calls.fstat(fd, &written) == 0;
+        if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+        if (error != 0) {
+            // Never a truncated frame under its name; but a frame another run put there since
+            // stays.
+            struct stat standing;
+            if (!known || (m_calls.fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           standing.st_dev == written.st_dev &&
+                           standing.st_ino == written.st_ino))
+                (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
+            throw WriteFailure(path, error);
+        }
+    } catch (const Failure&) {
+        // The frames before this one are whole: they reach their names before it is reported.
+        PublishPending();
+        throw;
     }
 }
 
 void FrameFiles::Replace(int folder, const char* name, const std::string& path,
                          const FrameFileParts& parts) {
-    m_tempName.assign(1, '.').append(name).append(".part");
-    const char* temp = m_tempName.c_str();
+    if (m_pendingCount == m_pending.size()) PublishPending();
+    Pending& frame = m_pending[m_pendingCount];
+    frame.temp.assign(1, '.').append(name).append(m_tempSuffix);
+    frame.name.assign(name);
+    frame.path.assign(path);
+    const char* temp = frame.temp.c_str();
     // Taken before the rename, which drops the old name's link to the file: this hold is then
     // its last, and closing it on the pool frees the old blocks off the loop.
-    const int hold = Hold(folder, name);
+    frame.hold = Hold(folder, name);
     const auto fail = [&](const Failure& failure) -> Failure {
-        if (hold >= 0) m_calls.release(hold);
+        if (frame.hold >= 0) m_calls.release(frame.hold);
+        frame.hold = -1;
         return failure;
     };
 
     int fd = CreateFile(folder, temp);
     for (int leftover = 0; fd < 0 && errno == EEXIST && leftover < kMaxLeftovers; ++leftover) {
-        // Left by a run that was killed while writing this frame.
+        // This process's own: left by an earlier run of it that failed at this frame.
         (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
         fd = CreateFile(folder, temp);
     }
     if (fd < 0) throw fail(CreateFailure(path, errno));
-    if (const int error = Store(fd, parts); error != 0) {
+    struct stat info;
+    int error = Store(fd, parts);
+    if (error == 0 && m_calls.fstat(fd, &info) != 0) error = errno;
+    if (error != 0) {
+        m_calls.close(fd);
         (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
         throw fail(WriteFailure(path, error));
     }
-    if (!Publish(folder, temp, name, hold)) {
-        const int error = errno;  // a folder at the frame's name stays, and says so
-        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
-        throw fail(CreateFailure(path, error));
-    }
-    if (hold >= 0) m_pool->Release(hold);
+    frame.fd = fd;
+    frame.file = {info.st_dev, info.st_ino};
+    ++m_pendingCount;
+    if (m_publication == Publication::WholeOnly || m_renameOrdersData) return PublishPending();
+    // Written out while the next frames are made; synced with them.
+    (void)m_calls.startWriteback(fd);
 }
 
-// Puts the whole frame at `temp` under `name` in one step: false, with errno set, when it
-// cannot. An old regular file is swapped out to `temp` and its name removed there: renaming
-// over it would make some file systems (ext4) write the new frame back at once, frame by frame.
-bool FrameFiles::Publish(int folder, const char* temp, const char* name, int hold) {
-    struct stat old;
-    if (hold >= 0 && m_calls.fstat(hold, &old) == 0 && S_ISREG(old.st_mode)) {
-        if (Retried([&] {
-                return m_calls.renameat2(folder, temp, folder, name, RENAME_EXCHANGE);
-            }) == 0) {
-            // What is left at the temporary name is the old frame; should it stay, the next
-            // write of this frame takes it over.
-            (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
-            return true;
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT)
-            return false;
+// Puts a whole frame under its name: synced where the file system needs it, checked to be the
+// file this run wrote, renamed over the old entry in one step.
+void FrameFiles::Publish(Pending& frame) {
+    const char* temp = frame.temp.c_str();
+    int error = 0;
+    if (!m_renameOrdersData || m_publication == Publication::WholeOnly)
+        error = Retried([&] { return m_calls.fdatasync(frame.fd); }) == 0 ? 0 : errno;
+    // Some file systems report a lost write only at close. (EINTR: the descriptor is closed.)
+    if (m_calls.close(frame.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    frame.fd = -1;
+    if (error != 0) {
+        Discard(frame);
+        throw WriteFailure(frame.path, error);
     }
-    return Retried([&] { return m_calls.renameat2(folder, temp, folder, name, 0); }) == 0;
+    struct stat standing;
+    if (m_calls.fstatat(m_hourFolder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+        standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode) {
+        // Something else was put at this run's own temporary name: it is not published.
+        const std::string tempPath = m_hourPath + '/' + frame.temp;
+        if (frame.hold >= 0) m_calls.release(frame.hold);
+        frame.hold = -1;
+        throw Failure(CreateFailure(frame.path, EEXIST).Text(),
+                      PathText(tempPath) + QStringLiteral(": replaced during the run"));
+    }
+    if (Retried([&] { return m_calls.renameat2(m_hourFolder, temp, m_hourFolder,
+                                               frame.name.c_str(), 0); }) != 0) {
+        error = errno;  // a folder at the frame's name stays, and says so
+        Discard(frame);
+        throw CreateFailure(frame.path, error);
+    }
+    if (frame.hold >= 0) m_pool->Release(frame.hold);
+    frame.hold = -1;
+}
+
+void FrameFiles::PublishPending() {
+    std::size_t next = 0;
+    try {
+        for (; next < m_pendingCount; ++next) Publish(m_pending[next]);
+    } catch (const Failure&) {
+        // Those after the one that failed are not published; their old frames stay.
+        for (std::size_t i = next + 1; i < m_pendingCount; ++i) Discard(m_pending[i]);
+        m_pendingCount = 0;
+        throw;
+    }
+    m_pendingCount = 0;
+}
+
+void FrameFiles::DiscardPending() {
+    for (std::size_t i = 0; i < m_pendingCount; ++i) Discard(m_pending[i]);
+    m_pendingCount = 0;
+}
+
+void FrameFiles::Discard(Pending& frame) {
+    if (frame.fd >= 0) m_calls.close(frame.fd);
+    frame.fd = -1;
+    (void)Retried([&] { return m_calls.unlinkat(m_hourFolder, frame.temp.c_str(), 0); });
+    if (frame.hold >= 0) m_calls.release(frame.hold);
+    frame.hold = -1;
 }
 
 int FrameFiles::CreateFile(int folder, const char* name) {
@@ -265,8 +494,6 @@ int FrameFiles::Store(int fd, const FrameFileParts& parts) {
         error = m_calls.lseek(fd, 0, SEEK_SET) == 0 ? WriteFrameBytes(fd, parts, m_calls.writev)
                                                     : errno;
     }
-    // Some file systems report a lost write only at close. (EINTR: the descriptor is closed.)
-    if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bmp_file.h"
 #include "failure.h"
@@ -26,10 +27,16 @@ struct FileCalls {
                       unsigned flags)>
         renameat2;
     std::function<int(int fd, struct stat* info)> fstat;
+    std::function<int(int folder, const char* name, struct stat* info, int flags)> fstatat;
     WritevCall writev;
     std::function<off_t(int fd, off_t offset, int whence)> lseek;
+    std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
+    std::function<int(int fd)> fdatasync;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
     std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
+    // True when a rename over an existing file in this folder's file system reaches the disk
+    // only after the renamed file's data (ext4's auto_da_alloc, in its ordered data mode).
+    std::function<bool(int folder)> renameOrdersData;
 };
 FileCalls SystemFileCalls();
 
@@ -46,20 +53,29 @@ enum class Publication {
 // Writes a run's frame files, and nothing outside the run's tree:
 //  - the date folder is made when missing and opened once (it may be a link, to another disk);
 //  - hour folders are made and opened below it without following a link, and every frame is
-//    created relative to its open hour folder, so a folder swapped during the run redirects
-//    nothing;
-//  - a frame that replaces an entry is written under ".<name>.part" beside it and renamed over
-//    it once whole and closed: whatever fails, the old entry is as it was, or the new frame is
-//    there whole. A fresh frame that fails is removed.
+//    created relative to its open hour folder. Before each frame both folders are checked to
+//    stand at their names still: a folder moved away or replaced ends the run there, one that
+//    was removed is made again;
+//  - a frame that replaces an entry is written under a temporary name of this process's own
+//    beside it (".<name>.<pid>.part"), made durable, checked to be the file written, and renamed
+//    over the entry: whatever fails, even the power, the old entry is as it was, or the new
+//    frame is there whole. A fresh frame that fails is removed;
+//  - durable means: where the file system writes a renamed file's data before the rename
+//    (ext4), the rename alone; elsewhere the write-out is started at once and a few frames are
+//    synced together before they are renamed into place. A frame published whole only (live)
+//    is synced before its name appears;
+//  - temporary files of runs no longer running are removed from each existing hour folder the
+//    run enters;
 //  - the old file's last hold is closed on a release pool, so that freeing its blocks does not
 //    hold up the loop. The pool holds no more descriptors than the process can spare, and a
 //    create or write that runs out of descriptors or disk space waits for it, then writes the
 //    frame again from its start.
-// Failures name the frame's path and the system's reason.
+// Failures name the frame's path (or the folder's) and the reason.
 class FrameFiles {
 public:
     explicit FrameFiles(FileCalls calls = SystemFileCalls(),
                         Publication publication = Publication::InPlace);
+    // Frames written but not yet renamed into place are removed: their old frames stay.
     ~FrameFiles();
     FrameFiles(const FrameFiles&) = delete;
     FrameFiles& operator=(const FrameFiles&) = delete;
@@ -68,22 +84,47 @@ public:
     // opened is reported at the first frame inside it.
     void OpenDateFolder(const std::string& path);
 
-    // Writes the frame of `names`' current stamp, making its hour folder when missing.
+    // Writes the frame of `names`' current stamp, making its hour folder when missing. The frame
+    // may reach its name only at a later call or at Flush.
     void WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                         const FrameRaster& raster);
 
+    // Every frame written so far is at its name, whole and durable where it replaced one.
+    void Flush();
+
 private:
+    struct FolderId {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    // A replacing frame written, closed or not, waiting to be renamed over its old entry.
+    struct Pending {
+        int fd = -1;  // open until the frame is synced
+        int hold = -1;
+        FolderId file;
+        std::string temp;
+        std::string name;
+        std::string path;
+    };
+
     int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
+    void CheckFolders(const std::string& frame);  // named in a failure
+    bool StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
+                  bool& vanished);
+    void RemoveLeftovers(int folder);
     void Replace(int folder, const char* name, const std::string& path,
                  const FrameFileParts& parts);
-    bool Publish(int folder, const char* temp, const char* name, int hold);
-    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
-    int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; closes fd
+    void Publish(Pending& frame);
+    void PublishPending();
+    void DiscardPending();
+    void Discard(Pending& frame);
+    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
+    int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; leaves fd open
     int Hold(int folder, const char* name);
     bool MayFreeUp(int error);
     // Opens the folder `name` in `parent`, made first when missing: a descriptor, or -1 with the
-    // reason in `error`.
-    int OpenFolder(int parent, const char* name, int flags, int& error);
+    // reason in `error`; `made` says whether this call made it.
+    int OpenFolder(int parent, const char* name, int flags, int& error, bool& made);
     // The call, made again (a few times) while it runs out of descriptors or room that the
     // pool's old files hold: a descriptor, or -1 with errno set.
     template <typename Call>
@@ -91,11 +132,18 @@ private:
 
     FileCalls m_calls;
     Publication m_publication;
+    std::string m_datePath;
     int m_dateFolder = -1;
     int m_dateError = 0;  // why the date folder is not open
+    FolderId m_dateId;
     int m_hourFolder = -1;
+    FolderId m_hourId;
     std::string m_hourName;
-    std::string m_tempName;             // ".yymmddHHMMSS.bmp.part"
+    std::string m_hourPath;
+    bool m_renameOrdersData = false;  // of the open hour folder's file system
+    std::string m_tempSuffix;         // ".<pid>.part"
+    std::vector<Pending> m_pending;   // in the open hour folder
+    std::size_t m_pendingCount = 0;
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
 };
 
@@ -108,6 +156,10 @@ int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev);
 Failure CreateFailure(const std::string& path, int error);
 // "ストリームへの書き込みエラー": not every byte of the frame could be stored.
 Failure WriteFailure(const std::string& path, int error);
+
+// Whether `name` is the temporary name of a frame, and if so, of which process (0: of a run that
+// names no process, as earlier versions did).
+bool IsTemporaryName(const char* name, long& pid);
 
 // Descriptors the process can open beyond those it has, by its RLIMIT_NOFILE.
 std::size_t SpareDescriptors();

@@ -155,6 +155,7 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                 return true;
             });
         }
+        files->Flush();  // also after a stop: every frame counted is at its name
     }
     files.reset();
 

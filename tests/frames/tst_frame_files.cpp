@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +80,13 @@ private slots:
     void faultLeavesOldOrNewWhole();
     void replacesWhatStandsThere_data();
     void replacesWhatStandsThere();
-    void leftoverOfAKilledRunIsCleanedUp();
+    void leftoversOfRunsNoLongerRunningAreRemoved_data();
+    void leftoversOfRunsNoLongerRunningAreRemoved();
+    void temporaryFileReplacedIsNotPublished();
+    void durabilityStepsBeforeTheRename_data();
+    void durabilityStepsBeforeTheRename();
+    void folderMovedBetweenFramesEndsTheRun_data();
+    void folderMovedBetweenFramesEndsTheRun();
     void linkAtTheHourFolderIsNotFollowed();
     void folderSwappedDuringTheRunRedirectsNothing();
     void folderErrorIsTheReason_data();
@@ -226,17 +233,190 @@ void tst_FrameFiles::replacesWhatStandsThere() {
     if (standing == "folder") QVERIFY(written.isDir());
 }
 
-// A temporary file a killed run left beside the frame is taken over and gone once the frame is
-// written again.
-void tst_FrameFiles::leftoverOfAKilledRunIsCleanedUp() {
+void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
+    QTest::addColumn<QString>("owner");  // whose temporary name stands in the hour folder
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a run that ended") << "ended" << true;
+    QTest::newRow("an earlier version's run") << "unnamed" << true;
+    QTest::newRow("a run still running") << "running" << false;
+    QTest::newRow("this process, another frame") << "self" << false;
+}
+
+// An existing hour folder the run enters is cleared of the temporary files that killed runs
+// left there, for any frame; those of a process still running are its own business.
+void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
+    QFETCH(QString, owner);
+    QFETCH(bool, removed);
+    pid_t pid = getppid();
+    if (owner == "ended") {
+        pid = fork();
+        if (pid == 0) _exit(0);
+        QVERIFY(pid > 0);
+        QCOMPARE(waitpid(pid, nullptr, 0), pid);
+    }
+    if (owner == "self") pid = getpid();
+    const QString leftover = owner == "unnamed"
+                                 ? QStringLiteral(".240315000145.bmp.part")
+                                 : QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
     Tree tree;
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
-    QVERIFY(WriteAll(tree.Frame(), QByteArray(kFrameBytes, 'o')));
-    QVERIFY(WriteAll(tree.HourFolder() + "/.240315000000.bmp.part", QByteArray(100, 'p')));
+    QVERIFY(WriteAll(tree.HourFolder() + '/' + leftover, QByteArray(100, 'p')));
+    QCOMPARE(FailureOfWrite(SystemFileCalls(), tree, TestRaster()), QString());
+    const QStringList left =
+        removed ? QStringList{"240315000000.bmp"} : QStringList{leftover, "240315000000.bmp"};
+    QCOMPARE(tree.HourEntries(), left);
+}
+
+// Another writer puts its own file at the run's temporary name between the write and the rename:
+// it is not published, the old frame stays, and the failure names the file.
+void tst_FrameFiles::temporaryFileReplacedIsNotPublished() {
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    const QByteArray old(kFrameBytes, 'o');
+    QVERIFY(WriteAll(tree.Frame(), old));
+    const QString temp = QStringLiteral(".240315000000.bmp.%1.part").arg(getpid());
+    const QString tempPath = tree.HourFolder() + '/' + temp;
+    FileCalls calls = SystemFileCalls();
+    calls.close = [&](int fd) {
+        const int result = ::close(fd);
+        const QString theirs = tree.HourFolder() + "/theirs";
+        if (QFileInfo::exists(tempPath) && WriteAll(theirs, "theirs"))
+            (void)::rename(qPrintable(theirs), qPrintable(tempPath));
+        return result;
+    };
+    const QString text = FailureOfWrite(calls, tree, TestRaster());
+    QCOMPARE(text, CreateError(tree.Frame(), EEXIST) + '|' + tempPath +
+                       QStringLiteral(": replaced during the run"));
+    QCOMPARE(ReadAll(tree.Frame()), old);
+    QCOMPARE(ReadAll(tempPath), QByteArray("theirs"));
+}
+
+void tst_FrameFiles::durabilityStepsBeforeTheRename_data() {
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<int>("publication");
+    QTest::addColumn<bool>("renameOrdersData");  // the file system writes data before a rename
+    QTest::addColumn<QStringList>("steps");      // of two frames, then the flush
+    const int inPlace = int(Publication::InPlace);
+    const int whole = int(Publication::WholeOnly);
+    const QStringList fresh{"create", "write", "close"};
+    QTest::newRow("fresh frames") << false << inPlace << false << fresh + fresh;
+    const QStringList renamed{"create temp", "write", "close", "rename"};
+    QTest::newRow("replacing, ext4") << true << inPlace << true << renamed + renamed;
+    const QStringList started{"create temp", "write", "writeback"};
+    const QStringList synced{"fdatasync", "close", "rename"};
+    QTest::newRow("replacing, other file systems: synced together")
+        << true << inPlace << false << started + started + synced + synced;
+    const QStringList live{"create temp", "write", "fdatasync", "close", "rename"};
+    QTest::newRow("published whole, ext4") << false << whole << true << live + live;
+    QTest::newRow("published whole, replacing") << true << whole << false << live + live;
+}
+
+// What makes a frame durable before its name leads to it, by file system: the calls on the
+// frame's file, in order, until the run's last frame is flushed.
+void tst_FrameFiles::durabilityStepsBeforeTheRename() {
+    QFETCH(bool, replacing);
+    QFETCH(int, publication);
+    QFETCH(bool, renameOrdersData);
+    QFETCH(QStringList, steps);
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    const QStringList frames{"240315000000.bmp", "240315000015.bmp"};
+    if (replacing)
+        for (const QString& f : frames) QVERIFY(WriteAll(tree.HourFolder() + '/' + f, "old"));
+
+    QStringList seen;
+    FileCalls calls = SystemFileCalls();
+    calls.renameOrdersData = [&](int) { return renameOrdersData; };
+    calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        const int fd = ::openat(folder, name, flags, mode);
+        if ((flags & O_CREAT) && fd >= 0) seen << (name[0] == '.' ? "create temp" : "create");
+        return fd;
+    };
+    calls.writev = [&](int fd, const iovec* parts, int count) {
+        seen << "write";
+        return ::writev(fd, parts, count);
+    };
+    calls.startWriteback = [&](int fd) {
+        seen << "writeback";
+        return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    };
+    calls.fdatasync = [&](int fd) {
+        seen << "fdatasync";
+        return ::fdatasync(fd);
+    };
+    calls.close = [&](int fd) {
+        seen << "close";
+        return ::close(fd);
+    };
+    calls.renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
+        seen << "rename";
+        return ::renameat2(a, from, b, to, flags);
+    };
+    FrameFiles files(calls, Publication(publication));
     const FrameRaster raster = TestRaster();
-    QCOMPARE(FailureOfWrite(SystemFileCalls(), tree, raster), QString());
-    QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
-    QCOMPARE(ReadAll(tree.Frame()), FrameFileBytes(MakeBmpHeader(raster), raster));
+    files.OpenDateFolder(tree.Names().DateFolder());
+    files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
+    tree.Names().SetStamp({0, 0, 15});
+    files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
+    files.Flush();
+    QCOMPARE(seen, steps);
+    QCOMPARE(tree.HourEntries(), frames);
+    for (const QString& f : frames)
+        QCOMPARE(ReadAll(tree.HourFolder() + '/' + f), FrameFileBytes(MakeBmpHeader(raster), raster));
+}
+
+void tst_FrameFiles::folderMovedBetweenFramesEndsTheRun_data() {
+    QTest::addColumn<QString>("folder");  // "date" or "hour"
+    QTest::addColumn<QString>("change");  // made to it between the two frames
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("date folder moved away") << "date" << "moved" << true;
+    QTest::newRow("hour folder moved away") << "hour" << "moved" << true;
+    QTest::newRow("hour folder replaced by another") << "hour" << "replaced" << true;
+    QTest::newRow("hour folder replaced by a link") << "hour" << "link" << true;
+    QTest::newRow("date folder removed") << "date" << "removed" << false;
+    QTest::newRow("hour folder removed") << "hour" << "removed" << false;
+}
+
+// A folder of the run moved away or replaced between two frames ends the run there, naming the
+// folder, and nothing more goes into it; one that was removed is made again.
+void tst_FrameFiles::folderMovedBetweenFramesEndsTheRun() {
+    QFETCH(QString, folder);
+    QFETCH(QString, change);
+    QFETCH(bool, ends);
+    Tree tree;
+    QVERIFY(tree.IsValid() && tree.MakeHourFolder());
+    QVERIFY(WriteAll(tree.HourFolder() + "/240315000015.bmp", "old"));  // a replacement, too
+    const QString path = folder == "date" ? tree.DateFolder() : tree.HourFolder();
+    const QString moved = tree.Root() + "/moved";
+    FrameFiles files;
+    const FrameRaster raster = TestRaster();
+    QCOMPARE(FailureOfWrite(files, tree, raster), QString());
+    if (change == "removed") QVERIFY(QDir(path).removeRecursively());
+    if (change != "removed") QVERIFY(QDir().rename(path, moved));
+    if (change == "replaced") QVERIFY(QDir().mkdir(path));
+    if (change == "link") QVERIFY(QFile::link(moved, path));
+
+    tree.Names().SetStamp({0, 0, 15});
+    QString text;
+    try {
+        files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
+        files.Flush();
+    } catch (const Failure& f) {
+        text = f.Text() + u'|' + f.Detail();
+    }
+    if (!ends) {
+        QCOMPARE(text, QString());
+        QCOMPARE(tree.HourEntries(), QStringList{"240315000015.bmp"});
+        return;
+    }
+    QCOMPARE(text, QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません|"
+                                  "%2: moved during the run")
+                       .arg(tree.Frame(), path));
+    const QString movedHour = folder == "date" ? moved + "/24031500" : moved;
+    QCOMPARE(QDir(movedHour).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"240315000000.bmp", "240315000015.bmp"}));
+    QCOMPARE(ReadAll(movedHour + "/240315000015.bmp"), QByteArray("old"));
+    if (change == "replaced") QCOMPARE(tree.HourEntries(), QStringList());
 }
 
 // An hour folder that is a link is a failure that says so; nothing is written through it.

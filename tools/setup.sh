@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; does nothing when all are
-# present, so every other script can call it first.
+# present, so every other script can call it first. `bash tools/setup.sh power-cut` adds the
+# file systems' tools that tools/power_cut.sh formats its images with.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )
+[ "${1:-}" = power-cut ] && packages+=(xfsprogs btrfs-progs)
 
 missing=()
 for p in "${packages[@]}"; do

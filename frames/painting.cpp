@@ -30,24 +30,33 @@ void SetPixel(std::uint8_t* row, int x, int bytesPerPixel, std::uint8_t r, std::
 
 }  // namespace
 
-void PaintFrameBackground(FrameRaster& raster) {
+namespace {
+
+// The ground of columns [x0, x1) of rows [y0, y1): red, and inside the 1-px red ring every row
+// and column at a multiple of 8 black.
+void PaintGround(FrameRaster& raster, int x0, int x1, int y0, int y1) {
     const int w = raster.Width();
     const int h = raster.Height();
     const int bpp = raster.BytesPerPixel();
-    for (int y = 0; y < h; ++y) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, w);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, h);
+    for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = raster.Row(y);
-        for (int x = 0; x < w; ++x) SetPixel(row, x, bpp, 255, 0, 0);
-    }
-    // The hatch stays inside the ring, which keeps its red.
-    for (int y = 1; y < h - 1; ++y) {
-        std::uint8_t* row = raster.Row(y);
-        if (y % kHatchSpacing == 0) {
-            for (int x = 1; x < w - 1; ++x) SetPixel(row, x, bpp, 0, 0, 0);
-        } else {
-            for (int x = kHatchSpacing; x < w - 1; x += kHatchSpacing)
-                SetPixel(row, x, bpp, 0, 0, 0);
+        const bool inRows = y >= 1 && y < h - 1;
+        for (int x = x0; x < x1; ++x) {
+            const bool hatch =
+                inRows && x >= 1 && x < w - 1 && (y % kHatchSpacing == 0 || x % kHatchSpacing == 0);
+            SetPixel(row, x, bpp, hatch ? 0 : 255, 0, 0);
         }
     }
+}
+
+}  // namespace
+
+void PaintFrameBackground(FrameRaster& raster) {
+    PaintGround(raster, 0, raster.Width(), 0, raster.Height());
 }
 
 CaptionGlyphs::CaptionGlyphs(const QFont& font, std::string_view alphabet) {
@@ -171,6 +180,11 @@ void FrameCaptionPainter::Draw(std::string_view caption) {
     for (std::size_t i = 0; samePens && i < caption.size(); ++i)
         samePens = m_glyphs.Of(m_last[i]).advance == m_glyphs.Of(caption[i]).advance;
     if (!samePens) {
+        // A narrower box gives back the ground it covered.
+        const int end = kCaptionLeft + m_glyphs.TextWidth(caption);
+        const int endBefore = kCaptionLeft + m_glyphs.TextWidth(m_last);
+        if (endBefore > end)
+            PaintGround(m_raster, end, endBefore, kCaptionTop, kCaptionTop + m_glyphs.LineHeight());
         DrawFrameCaption(m_raster, m_glyphs, caption);
         m_last.assign(caption);
         return;

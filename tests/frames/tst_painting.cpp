@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void captionTwiceChangesNothing();
     void captionsDifferOnlyInsideTheBox();
     void captionClippedAtLargePpi();
+    void runPainterMatchesFullPainting_data();
     void runPainterMatchesFullPainting();
     void pixelSize_data();
     void pixelSize();
@@ -139,22 +141,36 @@ void tst_Painting::captionClippedAtLargePpi() {
     QCOMPARE(At(raster, 319, 49), (Rgb{255, 0, 0}));
 }
 
+void tst_Painting::runPainterMatchesFullPainting_data() {
+    QTest::addColumn<QString>("face");
+    QTest::newRow("figures of one width") << "DejaVu Sans";
+    QTest::newRow("figures of their own widths") << "Dayframes Proportional";
+}
+
 // The run's painter repaints only what changed; after every caption its raster must equal a
-// full painting of that caption, also when characters of other widths come and go.
+// fresh frame of that caption, also when characters of other widths come and go and the box
+// grows or shrinks.
 void tst_Painting::runPainterMatchesFullPainting() {
-    const CaptionGlyphs glyphs(TestFont());
+    QFETCH(QString, face);
+    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(DAYFRAMES_PROPORTIONAL_FONT)) >= 0);
+    QFont font = TestFont();
+    font.setFamily(face);
+    const CaptionGlyphs glyphs(font);
+    if (face != "DejaVu Sans") QVERIFY(glyphs.Of('1').advance < glyphs.Of('9').advance);
     FrameRaster incremental(320, 240, 24);
     PaintFrameBackground(incremental);
     FrameCaptionPainter painter(incremental, glyphs);
-    FrameRaster full(320, 240, 24);
-    PaintFrameBackground(full);
     const char* captions[] = {"24/03/15 09:59:45", "24/03/15 10:00:00", "24/03/15 10:00:07",
                               "24/03/15 11:11:11", "24/03/15 11:11:17", "24/03/15 11:11:17",
-                              "24/03/15 11:1",     "99/99/99 99:99:99", "24/03/15 00:00:00"};
+                              "24/03/15 11:1",     "99/99/99 99:99:99", "24/03/15 00:00:00",
+                              "24/03/15 19:59:59", "24/03/15 11:11:11"};
     for (const char* caption : captions) {
         painter.Draw(caption);
-        DrawFrameCaption(full, glyphs, caption);
-        QVERIFY2(std::equal(full.Pixels(), full.Pixels() + full.ImageSize(), incremental.Pixels()),
+        FrameRaster fresh(320, 240, 24);
+        PaintFrameBackground(fresh);
+        DrawFrameCaption(fresh, glyphs, caption);
+        QVERIFY2(std::equal(fresh.Pixels(), fresh.Pixels() + fresh.ImageSize(),
+                            incremental.Pixels()),
                  caption);
     }
 }

@@ -436,7 +436,8 @@ int Run(const Options& options, const CommandLineContext& context) {
     if (!options.output.empty()) output.emplace(options.output);
     const std::string root = output ? output->Root() : context.programFolder();
 
-    const std::int64_t liveFrom = options.live ? context.clock.now() : 0;
+    // The estimate counts from when it is shown; the run, from when it starts, after the question.
+    const std::int64_t liveFrom = options.live ? LiveStart(context.clock) : 0;
     const auto count = [&] {
         return options.live ? CountLiveFrames(settings, options.days, liveFrom)
                             : CountFrames(settings) * options.days;
@@ -478,7 +479,7 @@ int Run(const Options& options, const CommandLineContext& context) {
                                                  "written stay, every one whole")
                                       .arg(SignalName(g_stopSignal))
                                       .arg(result.written)
-                                      .arg(*frameCount)
+                                      .arg(result.planned)
                                       .arg(skipped));
         return kExitSignalBase + g_stopSignal;
     }

@@ -238,6 +238,20 @@ void FrameFiles::OpenDateFolder(const std::string& path) {
         m_dateId = {info.st_dev, info.st_ino};
 }
 
+void FrameFiles::MakeFolders(const OutputNames& names) {
+    int error = 0;
+    bool made = false;
+    const bool sameDate = names.DateFolder() == m_datePath;
+    if (sameDate && m_dateFolder < 0) return;
+    const int date = sameDate ? m_dateFolder
+                              : OpenFolder(AT_FDCWD, names.DateFolder().c_str(), kFolder, error,
+                                           made);
+    if (date < 0) return;
+    const int hour = OpenFolder(date, names.HourFolderEntry(), kFolder | O_NOFOLLOW, error, made);
+    if (hour >= 0) ::close(hour);
+    if (!sameDate) ::close(date);
+}
+
 void FrameFiles::Flush() {
     if (m_pendingCount == 0) return;
     // The frames go where the run was asked to put them, or nowhere.
@@ -346,6 +360,7 @@ void FrameFiles::RemoveLeftovers(int folder) {
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                                 const FrameRaster& raster) {
+    if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
     const FrameFileParts parts = FrameFilePartsOf(header, raster);
     const std::string& path = names.FramePath();

@@ -84,7 +84,11 @@ public:
     // opened is reported at the first frame inside it.
     void OpenDateFolder(const std::string& path);
 
-    // Writes the frame of `names`' current stamp, making its hour folder when missing. The frame
+    // Makes the date and hour folders of `names`' current stamp when missing, ahead of their
+    // frames, and leaves the folders open as they were. Failures wait for the frame.
+    void MakeFolders(const OutputNames& names);
+
+    // Writes the frame of `names`' current stamp, making its folders when missing. The frame
     // may reach its name only at a later call or at Flush.
     void WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                         const FrameRaster& raster);

@@ -2,6 +2,9 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <array>
+#include <ctime>
+#include <vector>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,27 +21,130 @@
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr std::int64_t kNsPerSecond = 1000 * kNsPerMs;
 // A wait never outlasts this, so a stop request that lands on another thread is still seen.
 constexpr std::int64_t kLongestWaitNs = 200 * kNsPerMs;
+// A live run's folders are made at least this long before the first frame that goes into them,
+// so that a watcher that follows new folders has its watch on them in time.
+constexpr std::int64_t kFolderLeadNs = kNsPerSecond;
 
-// A stamp's local time on the real-time clock. The local time zone is asked once an hour, not
-// once a stamp: the conversion reads the zone's rules, and clocks change on the hour.
-class StampTimes {
+std::int64_t UtcOffsetAt(std::time_t instant) {
+    std::tm local{};
+    return localtime_r(&instant, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+// The instants at which the local clock shows a date's stamps, by the zone's rules: none in the
+// gap where the clocks spring forward, two (in order) in an hour they fall back over. The zone
+// is asked a few times an hour, and for each stamp only in hours near a change.
+class LocalInstants {
 public:
-    explicit StampTimes(const QDate& date) : m_date(date) {}
+    explicit LocalInstants(const QDate& date) : m_date(date) {}
 
-    std::int64_t Of(const FrameStamp& stamp) {
-        if (stamp.hour != m_hour) {
-            m_hour = stamp.hour;
-            m_hourNs = QDateTime(m_date, QTime(stamp.hour, 0)).toMSecsSinceEpoch() * kNsPerMs;
+    struct Of2 {
+        int count = 0;
+        std::int64_t ns[2] = {0, 0};
+    };
+
+    Of2 Of(const FrameStamp& stamp) {
+        if (stamp.hour != m_hour) EnterHour(stamp.hour);
+        const std::time_t shown = m_hourShown + stamp.minute * 60 + stamp.second;
+        Of2 result;
+        if (m_steady) {
+            result.count = 1;
+            result.ns[0] = (shown - m_offset) * kNsPerSecond;
+            return result;
         }
-        return m_hourNs + (stamp.minute * 60 + stamp.second) * 1000 * kNsPerMs;
+        for (const std::int64_t offset : m_offsets) {
+            const std::time_t instant = shown - offset;
+            if (instant + UtcOffsetAt(instant) != shown) continue;  // not shown at that offset
+            if (result.count > 0 && result.ns[0] == instant * kNsPerSecond) continue;
+            result.ns[result.count++] = instant * kNsPerSecond;
+            if (result.count == 2) break;
+        }
+        if (result.count == 2 && result.ns[1] < result.ns[0]) std::swap(result.ns[0], result.ns[1]);
+        return result;
     }
 
 private:
+    void EnterHour(int hour) {
+        m_hour = hour;
+        std::tm fields{};
+        fields.tm_year = m_date.year() - 1900;
+        fields.tm_mon = m_date.month() - 1;
+        fields.tm_mday = m_date.day();
+        fields.tm_hour = hour;
+        m_hourShown = timegm(&fields);  // the clock face's reading, counted as if it were UTC
+        // The offsets in force within a day either side; all one: no change near this hour.
+        m_offsets = {UtcOffsetAt(m_hourShown - 86400), UtcOffsetAt(m_hourShown),
+                     UtcOffsetAt(m_hourShown + 86400)};
+        m_steady = m_offsets[0] == m_offsets[1] && m_offsets[1] == m_offsets[2];
+        m_offset = m_offsets[1];
+    }
+
     QDate m_date;
     int m_hour = -1;
-    std::int64_t m_hourNs = 0;
+    std::time_t m_hourShown = 0;
+    std::array<std::int64_t, 3> m_offsets{};
+    bool m_steady = true;
+    std::int64_t m_offset = 0;
+};
+
+// One turn of a live run: a stamp of a day and one instant at which the clock shows it.
+struct LiveTurn {
+    int day = 0;
+    FrameStamp stamp;
+    std::int64_t at = 0;
+};
+
+// A live run's turns from `from` on, over its days, in the order of their instants.
+class LiveTurns {
+public:
+    LiveTurns(const RunSettings& settings, int days, std::int64_t from)
+        : m_settings(settings), m_days(days), m_from(from) {
+        Fill(0, m_today);
+        Fill(1, m_next);
+    }
+
+    // The turn `ahead` turns on from the current one (0, 1), or nullptr past the last.
+    const LiveTurn* Peek(std::size_t ahead = 0) const {
+        if (m_index + ahead < m_today.size()) return &m_today[m_index + ahead];
+        const std::size_t inNext = m_index + ahead - m_today.size();
+        return inNext < m_next.size() ? &m_next[inNext] : nullptr;
+    }
+
+    void Advance() {
+        if (++m_index < m_today.size()) return;
+        m_today.swap(m_next);
+        m_index = 0;
+        ++m_day;
+        Fill(m_day + 1, m_next);
+    }
+
+private:
+    void Fill(int day, std::vector<LiveTurn>& turns) const {
+        turns.clear();
+        // A day whose turns are all before `from` gives none; the next days still may.
+        while (day < m_days && turns.empty()) {
+            LocalInstants instants(m_settings.RunDate.addDays(day));
+            EnumerateFrameStamps(m_settings, [&](const FrameStamp& stamp) {
+                const LocalInstants::Of2 of = instants.Of(stamp);
+                for (int i = 0; i < of.count; ++i)
+                    if (of.ns[i] >= m_from) turns.push_back({day, stamp, of.ns[i]});
+            });
+            if (turns.empty()) ++day;
+        }
+        // The hour the clocks fall back over comes twice, its second pass after the first.
+        std::stable_sort(turns.begin(), turns.end(),
+                         [](const LiveTurn& a, const LiveTurn& b) { return a.at < b.at; });
+    }
+
+    const RunSettings& m_settings;
+    int m_days;
+    std::int64_t m_from;
+    std::vector<LiveTurn> m_today;
+    std::vector<LiveTurn> m_next;
+    int m_day = 0;
+    std::size_t m_index = 0;
 };
 
 // Waits for the clock to reach `deadline`: false when a stop was asked for meanwhile.
@@ -48,6 +154,106 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
         const std::int64_t now = clock.now();
         if (now >= deadline) return true;
         clock.sleepUntil(std::min(deadline, now + kLongestWaitNs));
+    }
+}
+
+bool StopRequested(const RunOptions& options) {
+    return options.stopRequested && options.stopRequested();
+}
+
+// What every frame of a run shares: its raster, caption painter, header and files.
+class FrameWriter {
+public:
+    FrameWriter(const RunSettings& settings, const CaptionGlyphs& glyphs, FrameFiles& files)
+        : m_raster(FrameFormatOf(settings).width, FrameFormatOf(settings).height,
+                   FrameFormatOf(settings).bitsPerPixel),
+          m_caption((PaintFrameBackground(m_raster), m_raster), glyphs),
+          m_header(MakeBmpHeader(m_raster)),
+          m_files(files) {}
+
+    void Write(OutputNames& names, const FrameStamp& stamp) {
+        names.SetStamp(stamp);
+        m_caption.Draw(names.Caption());
+        m_files.WriteFrameFile(names, m_header, m_raster);
+    }
+
+private:
+    FrameRaster m_raster;
+    FrameCaptionPainter m_caption;
+    BmpHeader m_header;
+    FrameFiles& m_files;
+};
+
+// Every stamp of every day, as fast as the disk takes them.
+void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
+                      RunView& view, const RunOptions& options, RunResult& result) {
+    for (int day = 0; day < options.days && !result.stopped; ++day) {
+        OutputNames names(root, settings.RunDate.addDays(day));
+        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+            writer.Write(names, stamp);
+            ++result.written;
+            view.StepProgress();
+            result.stopped = StopRequested(options);
+            return !result.stopped;
+        });
+    }
+}
+
+// Makes the folders of `turn` now, ahead of its frame.
+void MakeFoldersOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
+                   FrameFiles& files) {
+    OutputNames names(root, settings.RunDate.addDays(turn.day));
+    names.SetStamp(turn.stamp);
+    files.MakeFolders(names);
+}
+
+// What a live turn comes to once the frame before it is written.
+enum class LiveStep { Write, Skip, Stop };
+
+// Each turn comes after the frame before it. One whose time passed before its turn (the disk fell
+// behind by more than an interval), or long before the wait for it ended (a suspend, a clock
+// stepped on), is skipped, never written late; a clock stepped back only makes the wait longer.
+LiveStep TakeTurn(const LiveTurn& turn, bool first, const RunOptions& options, RunView& view,
+                  const RunResult& result) {
+    if (!first && options.live->now() > turn.at) return LiveStep::Skip;
+    view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), result.skipped);
+    if (!WaitFor(*options.live, turn.at, options)) return LiveStep::Stop;
+    return options.live->now() >= turn.at + kLiveLateNs ? LiveStep::Skip : LiveStep::Write;
+}
+
+// Each turn's frame written when the clock reaches it, its folders made well ahead.
+void RecordLive(const RunSettings& settings, const std::string& root, FrameWriter& writer,
+                FrameFiles& files, RunView& view, const RunOptions& options, LiveTurns& turns,
+                RunResult& result) {
+    std::optional<OutputNames> names;
+    int namesDay = -1;
+    for (bool first = true; const LiveTurn* turn = turns.Peek(); first = false) {
+        // The frame after next goes into new folders: they are made now, an interval and more
+        // before it.
+        const LiveTurn* next = turns.Peek(1);
+        if (next != nullptr && (next->day != turn->day || next->stamp.hour != turn->stamp.hour))
+            MakeFoldersOf(*next, settings, root, files);
+        const LiveStep step = TakeTurn(*turn, first, options, view, result);
+        if (step == LiveStep::Stop) {
+            result.stopped = true;
+            return;
+        }
+        if (step == LiveStep::Write) {
+            if (turn->day != namesDay) {
+                namesDay = turn->day;
+                names.emplace(root, settings.RunDate.addDays(turn->day));
+            }
+            writer.Write(*names, turn->stamp);
+            ++result.written;
+            view.StepProgress();
+        } else {
+            ++result.skipped;
+        }
+        turns.Advance();
+        if (StopRequested(options)) {
+            result.stopped = true;
+            return;
+        }
     }
 }
 
@@ -75,14 +281,16 @@ LiveClock SystemLiveClock() {
 std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from) {
     std::int32_t count = 0;
     for (int day = 0; day < days; ++day) {
-        const QDate date = settings.RunDate.addDays(day);
-        EnumerateFrameStamps(settings,
-                             [&, times = StampTimes(date)](const FrameStamp& stamp) mutable {
-                                 count += times.Of(stamp) >= from;
-                             });
+        LocalInstants instants(settings.RunDate.addDays(day));
+        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+            const LocalInstants::Of2 of = instants.Of(stamp);
+            for (int i = 0; i < of.count; ++i) count += of.ns[i] >= from;
+        });
     }
     return count;
 }
+
+std::int64_t LiveStart(const LiveClock& clock) { return clock.now() + kFolderLeadNs; }
 
 RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
                     const RunOptions& options) {
@@ -102,58 +310,34 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
                                     options.live ? Publication::WholeOnly : Publication::InPlace);
     files->OpenDateFolder(DateFolderPath(root, settings.RunDate));
 
+    RunResult result;
+    std::optional<LiveTurns> turns;
+    if (options.live) {
+        // The first frame comes a second or more after its folders are made, and after the
+        // set-up: the stamps before are not part of the run.
+        std::int64_t from = std::max(options.liveFrom, LiveStart(*options.live));
+        for (;;) {
+            turns.emplace(settings, options.days, from);
+            if (turns->Peek() == nullptr) break;
+            MakeFoldersOf(*turns->Peek(), settings, root, *files);
+            const std::int64_t ready = LiveStart(*options.live);
+            if (turns->Peek()->at >= ready) break;
+            from = ready;
+        }
+        frameCount = CountLiveFrames(settings, options.days, from);
+    }
+    result.planned = frameCount;
     view.SetProgressMinimum(0);
     view.SetProgressMaximum(frameCount);
     view.SetProgressPosition(0);
     view.ShowProgress();
 
-    RunResult result;
     {
-        const FrameFormat& format = FrameFormatOf(settings);
-        FrameRaster raster(format.width, format.height, format.bitsPerPixel);
-        PaintFrameBackground(raster);
-        FrameCaptionPainter caption(raster, glyphs);
-        const BmpHeader header = MakeBmpHeader(raster);
-
-        for (int day = 0; day < options.days && !result.stopped; ++day) {
-            const QDate date = settings.RunDate.addDays(day);
-            OutputNames names(root, date);
-            StampTimes times(date);
-            if (day > 0) files->OpenDateFolder(names.DateFolder());
-            EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-                if (options.live) {
-                    const std::int64_t at = times.Of(stamp);
-                    if (at < options.liveFrom) return true;
-                    // Each stamp has one turn, after the frame before it. One whose time passed
-                    // before its turn (the disk fell behind by more than an interval), or long
-                    // before the wait for it ended (a suspend, a clock stepped on), is skipped,
-                    // never written late; a clock stepped back only makes the wait longer. (The
-                    // first turn comes after the run's set-up, not after a frame.)
-                    if (result.written > 0 && options.live->now() > at) {
-                        ++result.skipped;
-                        return true;
-                    }
-                    view.WaitingFor(QDateTime::fromMSecsSinceEpoch(at / kNsPerMs), result.skipped);
-                    if (!WaitFor(*options.live, at, options)) {
-                        result.stopped = true;
-                        return false;
-                    }
-                    if (options.live->now() >= at + kLiveLateNs) {
-                        ++result.skipped;
-                        return true;
-                    }
-                }
-                names.SetStamp(stamp);
-                caption.Draw(names.Caption());
-                files->WriteFrameFile(names, header, raster);
-                ++result.written;
-                view.StepProgress();
-                if (options.stopRequested && options.stopRequested()) {
-                    result.stopped = true;
-                    return false;
-                }
-                return true;
-            });
+        FrameWriter writer(settings, glyphs, *files);
+        if (turns) {
+            RecordLive(settings, root, writer, *files, view, options, *turns, result);
+        } else {
+            WriteAtDiskSpeed(settings, root, writer, view, options, result);
         }
         files->Flush();  // also after a stop: every frame counted is at its name
     }

@@ -61,7 +61,8 @@ struct RunOptions {
 };
 
 struct RunResult {
-    bool stopped = false;  // by a stop request, after `written` whole frames
+    std::int32_t planned = 0;  // the progress bar's end: for a live run, counted at its start
+    bool stopped = false;      // by a stop request, after `written` whole frames
     std::int32_t written = 0;
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
 };
@@ -69,12 +70,19 @@ struct RunResult {
 // A live stamp whose wait ended this late is skipped, not written late.
 constexpr std::int64_t kLiveLateNs = 500'000'000;
 
-// The run's stamps at or after `from` (ns since the epoch, local time), over `days` dates.
+// A live run's frames from `from` (ns since the epoch) on, over `days` dates: one for each
+// instant at which the local clock shows a stamp of the schedule, by the zone's rules. None for
+// the stamps the clocks spring forward over, two for those of an hour they fall back over.
 std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from);
+
+// The earliest instant a live run that starts now may write its first frame at: a second on, so
+// that the folders made for it are there well before it.
+std::int64_t LiveStart(const LiveClock& clock);
 
 // One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the
 // progress and busy cursor while it lasts, and the "<start> - <end>" message at its end.
-// `frameCount` is CountFrames(settings) times the days (or CountLiveFrames). A Failure ends the
+// `frameCount` is CountFrames(settings) times the days; a live run counts its own from the
+// moment it starts, after `liveFrom`. A Failure ends the
 // run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.
 RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,

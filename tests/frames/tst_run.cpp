@@ -88,6 +88,9 @@ private slots:
     void liveStampsByTheClock_data();
     void liveStampsByTheClock();
     void liveRunGoesOnIntoTheNextDay();
+    void liveStampsAreWhatTheLocalClockShows_data();
+    void liveStampsAreWhatTheLocalClockShows();
+    void liveRunMakesAVanishedFolderAgain();
     void liveFramesAppearWholeAtTheirTime();
 
 private:
@@ -482,7 +485,7 @@ void tst_Run::liveStampsByTheClock() {
                  qPrintable(f));
 }
 
-// --days 2 --start 23 --end 24, started at 23:59:50: the last two stamps of the first day, then
+// --days 2 --start 23 --end 24, started at 23:59:49: the last two stamps of the first day, then
 // on to 23:00 of the next.
 void tst_Run::liveRunGoesOnIntoTheNextDay() {
     RunSettings s = EightToTen();
@@ -491,7 +494,7 @@ void tst_Run::liveRunGoesOnIntoTheNextDay() {
     s.IntervalSeconds = 5;
     const QDate first = s.RunDate;
     FakeClock fake;
-    fake.now = LocalNs(first, 23, 59, 50);
+    fake.now = LocalNs(first, 23, 59, 49);
     const LiveClock live = fake.Clock();
     RunOptions options = Options(m_dir->path());
     options.live = &live;
@@ -505,6 +508,170 @@ void tst_Run::liveRunGoesOnIntoTheNextDay() {
     QCOMPARE(FilesUnder(m_dir->path()),
              (QStringList{"240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp",
                           "240316/24031623/240316230000.bmp", "240316/24031623/240316230005.bmp"}));
+}
+
+namespace {
+
+qint64 UtcNs(const QDate& date, int h, int m, int s, int ms = 0) {
+    return QDateTime(date, QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch() * 1'000'000;
+}
+
+// The process's zone for one test, put back after it.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const QByteArray& zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest() {
+        if (m_had) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
+}  // namespace
+
+void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("startHour");
+    QTest::addColumn<int>("endHour");
+    QTest::addColumn<qint64>("estimatedAt");  // UTC ns: the estimate, before the question
+    QTest::addColumn<qint64>("startsAt");     // UTC ns: the run, after it
+    QTest::addColumn<qint64>("stopsAt");      // UTC ns
+    QTest::addColumn<QString>("firstWritten");  // HHMMSS of the first frames published, in order
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("onDisk");
+    QTest::addColumn<int>("planned");  // the run's count, from its start
+    QTest::addColumn<int>("estimated");
+    const QDate day(2024, 3, 15);
+    QTest::newRow("UTC") << QByteArray("UTC") << day << 10 << 11 << UtcNs(day, 10, 0, 2)
+                         << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 16)
+                         << "100005 100010 100015" << 3 << 3 << 719 << 719;
+    // A stamp less than a second after the folders made for it is not part of the run.
+    QTest::newRow("UTC, a stamp too close") << QByteArray("UTC") << day << 10 << 11
+                                            << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 4, 500)
+                                            << UtcNs(day, 10, 0, 16) << "100010 100015" << 2 << 2
+                                            << 718 << 719;
+    // Seconds spent at the question are not skipped: the run starts when it starts.
+    QTest::newRow("UTC, half a minute at the question")
+        << QByteArray("UTC") << day << 10 << 11 << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 31)
+        << UtcNs(day, 10, 0, 46) << "100035 100040 100045" << 3 << 3 << 713 << 719;
+    QTest::newRow("+05:45") << QByteArray("Asia/Kathmandu") << day << 10 << 11
+                            << UtcNs(day, 4, 15, 2) << UtcNs(day, 4, 15, 2) << UtcNs(day, 4, 15, 16)
+                            << "100005 100010 100015" << 3 << 3 << 719 << 719;
+    // 02:00 CET is 03:00 CEST: the hour 02 is not on the clock that day.
+    const QDate spring(2026, 3, 29);
+    QTest::newRow("Berlin, spring forward")
+        << QByteArray("Europe/Berlin") << spring << 1 << 4 << UtcNs(spring, 0, 59, 50)
+        << UtcNs(spring, 0, 59, 50) << UtcNs(spring, 1, 0, 16)
+        << "015955 030000 030005 030010 030015" << 5 << 5 << 721 << 721;
+    const QDate newYork(2026, 3, 8);
+    QTest::newRow("New York, spring forward")
+        << QByteArray("America/New_York") << newYork << 1 << 4 << UtcNs(newYork, 6, 59, 50)
+        << UtcNs(newYork, 6, 59, 50) << UtcNs(newYork, 7, 0, 16)
+        << "015955 030000 030005 030010 030015" << 5 << 5 << 721 << 721;
+    // 03:00 CEST is 02:00 CET: the hour 02 comes twice, its frames written in both passes, the
+    // second replacing the first; then 03:00 CET.
+    const QDate autumn(2026, 10, 25);
+    QTest::newRow("Berlin, fall back")
+        << QByteArray("Europe/Berlin") << autumn << 2 << 4 << UtcNs(autumn, 0, 59, 50)
+        << UtcNs(autumn, 0, 59, 50) << UtcNs(autumn, 2, 0, 6)
+        << "025955 020000 020005 020010" << 1 + 720 + 2 << 720 + 2 << 1 + 720 + 720
+        << 1 + 720 + 720;
+}
+
+// A live run writes a stamp at each instant at which the zone's clock shows it, from the first
+// one a second after its start; the folders of each next hour are there before the last frame
+// of the hour before is published.
+void tst_Run::liveStampsAreWhatTheLocalClockShows() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(int, startHour);
+    QFETCH(int, endHour);
+    QFETCH(qint64, estimatedAt);
+    QFETCH(qint64, startsAt);
+    QFETCH(qint64, stopsAt);
+    QFETCH(QString, firstWritten);
+    QFETCH(int, written);
+    QFETCH(int, onDisk);
+    QFETCH(int, planned);
+    QFETCH(int, estimated);
+    const ZoneForTest inZone(zone);
+    RunSettings s;
+    s.RunDate = date;
+    s.StartHour = std::uint8_t(startHour);
+    s.EndHour = std::uint8_t(endHour);
+    s.IntervalSeconds = 5;
+    FakeClock fake;
+    fake.now = estimatedAt;
+    const LiveClock live = fake.Clock();
+    const std::int64_t estimateFrom = LiveStart(live);
+    QCOMPARE(CountLiveFrames(s, 1, estimateFrom), estimated);
+
+    fake.now = startsAt;
+    RunOptions options = Options(m_dir->path());
+    options.live = &live;
+    options.liveFrom = estimateFrom;
+    options.stopRequested = [&] { return fake.now >= stopsAt; };
+    QStringList published;
+    QList<QStringList> foldersAt;  // the hour folders there as each frame is published
+    const QString dateFolder = m_dir->filePath(date.toString("yyMMdd"));
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
+        published << QString::fromLatin1(to).mid(6, 6);
+        foldersAt << QDir(dateFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return ::renameat2(a, from, b, to, flags);
+    };
+    RecordingView view;
+    const RunResult result = RunFrames(s, 0, view, options);
+
+    QVERIFY(result.stopped);
+    QCOMPARE(published.mid(0, int(firstWritten.count(u' ')) + 1).join(u' '), firstWritten);
+    QCOMPARE(result.written, written);
+    QCOMPARE(published.size(), written);
+    QCOMPARE(result.skipped, 0);
+    QCOMPARE(result.planned, planned);
+    QCOMPARE(FilesUnder(m_dir->path()).size(), onDisk);
+    for (int i = 0; i + 1 < published.size(); ++i) {
+        const QString nextHour = date.toString("yyMMdd") + published[i + 1].left(2);
+        QVERIFY2(foldersAt[i].contains(nextHour), qPrintable(published[i] + " before " + nextHour));
+    }
+}
+
+// An hour folder removed while a live run records in it is made again, as at disk speed.
+void tst_Run::liveRunMakesAVanishedFolderAgain() {
+    RunSettings s = EightToTen();
+    s.StartHour = 10;
+    s.EndHour = 11;
+    s.IntervalSeconds = 5;
+    FakeClock fake;
+    fake.now = LocalNs(s.RunDate, 10, 0, 2);
+    const LiveClock live = fake.Clock();
+    RunOptions options = Options(m_dir->path());
+    options.live = &live;
+    options.liveFrom = fake.now;
+    options.stopRequested = [&] { return fake.now >= LocalNs(s.RunDate, 10, 0, 21); };
+    const QString hour = m_dir->filePath("240315/24031510");
+    int renames = 0;
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
+        const int result = ::renameat2(a, from, b, to, flags);
+        if (++renames == 2) QDir(hour).removeRecursively();
+        return result;
+    };
+    RecordingView view;
+    QCOMPARE(FailureOfRun(view, options, s), QString());
+    QCOMPARE(FilesUnder(m_dir->path()),
+             (QStringList{"240315/24031510/240315100015.bmp", "240315/24031510/240315100020.bmp"}));
 }
 
 // The real clock, at 1 s, for about 3 s, with a reader beside the run that looks at the hour

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kMaxDays = 366;
-constexpr int kHelpColumn = 26;     // where the options' texts start in --help
+constexpr int kHelpColumn = 28;     // where the options' texts start in --help
 const QDate kFirstDate(100, 1, 1);  // the window's picker offers the same range
 const QDate kLastDate(9999, 12, 31);
 
@@ -70,7 +70,8 @@ enum class Opt {
     Interval,
     Size,
     Depth,
-    Output
+    Output,
+    CaptionFace
 };
 
 struct OptionRow {
@@ -85,6 +86,7 @@ constexpr OptionRow kOptions[] = {
     {Opt::Start, "start", 0, "H"},           {Opt::End, "end", 0, "H"},
     {Opt::Interval, "interval", 0, "S"},     {Opt::Size, "size", 0, "WxH"},
     {Opt::Depth, "depth", 0, "BITS"},        {Opt::Output, "output", 0, "DIR"},
+    {Opt::CaptionFace, "caption-face", 0, "FACE"},
     {Opt::Live, "live", 0, nullptr},         {Opt::Yes, "yes", 'y', nullptr},
     {Opt::Estimate, "estimate", 0, nullptr}, {Opt::Help, "help", 'h', nullptr},
     {Opt::Version, "version", 'v', nullptr},
@@ -116,6 +118,10 @@ QString OptionHelp(Opt id) {
             return QStringLiteral(
                 "folder of the dated tree (default: beside the\nprogram); made "
                 "when missing");
+        case Opt::CaptionFace:
+            return QStringLiteral(
+                "japanese or western: the face of the captions\n(default: by the locale, as "
+                "the window)");
         case Opt::Live:
             return QStringLiteral(
                 "record today like a camera: each frame when the\nclock reaches "
@@ -175,8 +181,12 @@ struct OutputRefused {
 
 QString Quoted(const std::string& bytes) { return u'\'' + PathText(bytes) + u'\''; }
 
+// The caption face a run asks for.
+enum class CaptionFaceChoice { ByLocale, Japanese, Western };
+
 struct Options {
     RunSettings settings;
+    CaptionFaceChoice captionFace = CaptionFaceChoice::ByLocale;
     int days = 1;
     bool live = false;
     bool endGiven = false;
@@ -301,6 +311,13 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
     }
     if (given(Opt::Days))
         options.days = Number(values[Opt::Days], "days", 1, kMaxDays, "number of days");
+    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
+    if (const qint64 left = s.RunDate.daysTo(kLastDate) + 1; options.days > left) {
+        throw UsageError{QStringLiteral("invalid number of days %1 for '--days' (1 to %2 from %3)")
+                             .arg(Quoted(values[Opt::Days]))
+                             .arg(left)
+                             .arg(s.RunDate.toString(Qt::ISODate))};
+    }
     if (given(Opt::Start)) s.StartHour = Setting(values[Opt::Start], kStartHourNumber, "hour");
     options.endGiven = given(Opt::End);
     if (options.endGiven) {
@@ -336,6 +353,18 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
         options.output = values[Opt::Output];
         if (options.output.empty())
             throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
+    }
+    if (given(Opt::CaptionFace)) {
+        const std::string& face = values[Opt::CaptionFace];
+        if (face == "japanese") {
+            options.captionFace = CaptionFaceChoice::Japanese;
+        } else if (face == "western") {
+            options.captionFace = CaptionFaceChoice::Western;
+        } else {
+            throw UsageError{
+                QStringLiteral("invalid face %1 for '--caption-face' (japanese or western)")
+                    .arg(Quoted(face))};
+        }
     }
     if (given(Opt::Yes)) options.answer = TerminalBoxes::Answer::Yes;
     if (given(Opt::Estimate)) options.answer = TerminalBoxes::Answer::EstimateOnly;
@@ -462,7 +491,12 @@ int Run(const Options& options, const CommandLineContext& context) {
     RunOptions run;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
-    run.captionFont = CaptionFont(kLayoutPpi, context.locale);
+    run.captionFont =
+        options.captionFace == CaptionFaceChoice::ByLocale
+            ? CaptionFont(kLayoutPpi, context.locale)
+            : CaptionFont(kLayoutPpi, options.captionFace == CaptionFaceChoice::Japanese
+                                          ? kJapaneseFace
+                                          : kWesternFace);
     run.fileCalls = context.fileCalls;
     run.days = options.days;
     run.stopRequested = [] { return g_stopSignal != 0; };

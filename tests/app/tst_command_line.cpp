@@ -72,6 +72,7 @@ private slots:
     void estimateOnlyPrintsTheSummary_data();
     void estimateOnlyPrintsTheSummary();
     void outputPathKeepsItsBytes();
+    void captionFaceCanBeNamed();
     void answersAtTheTerminal_data();
     void answersAtTheTerminal();
     void progressLineFitsTheTerminal_data();
@@ -105,6 +106,7 @@ void tst_CommandLine::initTestCase() {
 }
 
 void tst_CommandLine::init() {
+    m_context = CommandLineContext();  // no call or clock a test put in stays for the next
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkdir("program"));
@@ -151,6 +153,10 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("interval 0", "--interval 0", "invalid interval '0' for '--interval' (1 to 15)");
     usage("interval 16", "--interval 16", "invalid interval '16' for '--interval' (1 to 15)");
     usage("days 0", "--days 0", "invalid number of days '0' for '--days' (1 to 366)");
+    usage("days past the last date a tree can name", "--date 9999-12-30 --days 3",
+          "invalid number of days '3' for '--days' (1 to 2 from 9999-12-30)");
+    usage("caption face", "--caption-face=gothic",
+          "invalid face 'gothic' for '--caption-face' (japanese or western)");
     usage("size", "--size 800x600", "invalid size '800x600' for '--size' (320x240 or 640x480)");
     usage("depth", "--depth 16", "invalid depth '16' for '--depth' (24 or 32)");
     usage("no such day", "--date 2023-02-29",
@@ -290,6 +296,28 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary() {
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(m_measured, Root() + '/');
     QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+}
+
+// --caption-face=western under a Japanese locale writes what a run under the C locale writes, so
+// any machine can write another's bytes.
+void tst_CommandLine::captionFaceCanBeNamed() {
+    const auto tree = [&](const QString& folder, const QString& more) {
+        const QString out = m_dir->filePath(folder);
+        if (Run(Args("--start 10 --end 11 --interval 15 -y --output " + out + more)) != kExitDone)
+            return QMap<QString, QByteArray>();
+        QMap<QString, QByteArray> files;
+        for (const QString& f : FilesUnder(out)) files[f] = ReadAll(out + '/' + f);
+        return files;
+    };
+    const QMap<QString, QByteArray> japanese = tree("japanese", "");
+    const QMap<QString, QByteArray> western = tree("western", " --caption-face=western");
+    m_context.locale = QLocale::c();
+    const QMap<QString, QByteArray> c = tree("c", "");
+    const QMap<QString, QByteArray> named = tree("named", " --caption-face japanese");
+    QCOMPARE(c.size(), 240);
+    QVERIFY(japanese != c);  // the faces differ here, else nothing below could fail
+    QVERIFY(western == c);
+    QVERIFY(named == japanese);
 }
 
 // The bytes of --output reach the file system as they were given, whatever the locale.

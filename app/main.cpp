@@ -1,5 +1,8 @@
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -46,6 +49,34 @@ int CommandLineMain(int argc, char** argv) {
     return RunCommandLine(std::vector<std::string>(argv, argv + argc), SystemCommandLineContext());
 }
 
+// The window's start on a machine with no display to show it on: one line that says so, instead
+// of Qt's abort.
+QString NoDisplayText(const char* argv0) {
+    const QString program = QString::fromLocal8Bit(argv0 ? argv0 : "dayframes").section(u'/', -1);
+    return program + QStringLiteral(": no display to open the window on; options run without one: "
+                                    "--help\n");
+}
+
+const char* g_argv0 = nullptr;
+bool g_starting = false;
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_starting && type == QtFatalMsg) {
+        std::fputs(NoDisplayText(g_argv0).toLocal8Bit().constData(), stderr);
+        std::_Exit(1);
+    }
+    // What the platform plugins say while failing to find a display is the same news.
+    if (g_starting &&
+        QLatin1String(context.category ? context.category : "").startsWith(QLatin1String("qt.qpa")))
+        return;
+    if (g_qtMessages) g_qtMessages(type, context, text);
+}
+
+bool DisplayNamed() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return !platform.isEmpty() || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +86,15 @@ int main(int argc, char** argv) {
     RememberStartupPath(argc > 0 ? argv[0] : nullptr);
     if (argc > 1) return CommandLineMain(argc, argv);
 
+    g_argv0 = argc > 0 ? argv[0] : nullptr;
+    if (!DisplayNamed()) {
+        std::fputs(NoDisplayText(g_argv0).toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    g_starting = true;
+    g_qtMessages = qInstallMessageHandler(StartupMessages);
     Application app(argc, argv);
+    g_starting = false;
     // The system boxes' buttons in the user's language (はい/いいえ on a Japanese desktop).
     QTranslator qtTexts;
     if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -517,6 +517,9 @@ void tst_CommandLine::theProgram_data() {
         << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
     // Disk or no disk, a run nobody can confirm is refused.
     QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
+    // Without options it is the window, which needs a display: it says so.
+    QTest::newRow("the window, no display")
+        << "" << 1 << "dayframes: no display to open the window on; options run without one: --help";
 }
 
 // The installed program itself, with no display: options reach the run, not Qt.
@@ -532,8 +535,9 @@ void tst_CommandLine::theProgram() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(env);
-    process.start(binary, QString(arguments).replace(u'@', m_dir->path()).split(u' '));
+    process.start(binary, QString(arguments).replace(u'@', m_dir->path()).split(u' ', Qt::SkipEmptyParts));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);

@@ -50,18 +50,31 @@ QString ValueText(int n, int value) {
 // platform the window was laid out for. Only the focused one: the window has no default button.
 class PushButton : public QPushButton {
 public:
-    using QPushButton::QPushButton;
+    explicit PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        m_flash.setSingleShot(true);
+        m_flash.setInterval(100);
+        QObject::connect(&m_flash, &QTimer::timeout, this, [this] { setDown(false); });
+    }
 
 protected:
+    // Each press of Enter and each repeat of a held one clicks at once, with the pressed look
+    // for a moment after.
     void keyPressEvent(QKeyEvent* event) override {
         const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             others == Qt::NoModifier) {
-            animateClick();
+            click();
+            if (isVisible() && isEnabled()) {
+                setDown(true);
+                m_flash.start();
+            }
             return;
         }
         QPushButton::keyPressEvent(event);
     }
+
+private:
+    QTimer m_flash;
 };
 
 // The picker as a date picker with a drop-down calendar is used from the keyboard: Tab leaves it

@@ -44,6 +44,7 @@ private slots:
     void oneTabStopPerControl();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void enterClicksOnEveryPressAndRepeat();
     void pickerFromTheKeyboard();
     void calendarReadsYearThenMonth();
     void dateTypedAsPeopleWriteIt_data();
@@ -272,6 +273,24 @@ void tst_MainWindow::enterPressesTheFocusedButton() {
     QTest::keyClick(picker, Qt::Key(key), modifiers);
     QTest::qWait(200);
     QCOMPARE(boxes.shown.size(), 1);
+}
+
+// Enter pressed again and again, and held so that the key repeats, clicks each time, as Space and
+// the mouse do.
+void tst_MainWindow::enterClicksOnEveryPressAndRepeat() {
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* up = Control<QPushButton>("BtnUD00");
+    up->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(up, Qt::Key_Return);
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(up, &repeat);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(up, &release);
+    QCOMPARE(Text("Label0"), QStringLiteral("05"));
+    QTest::qWait(300);  // nothing more comes of them later
+    QCOMPARE(Text("Label0"), QStringLiteral("05"));
 }
 
 // Left and Right go from field to field, Up and Down change one, F4 and Alt+Down open the

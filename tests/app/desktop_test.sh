@@ -2,10 +2,10 @@
 # The real program on a real Japanese desktop (Xvfb, openbox, LANG=ja_JP.UTF-8), driven by
 # xdotool: the outer frame where the layout puts it, the taskbar's name, Enter on Execute -> はい
 # writing the defaults' 240 frames and showing the completion box, the boxes centred and
-# transient, a minimised box coming back with the window, a radio choice and a date typed and
-# picked from the keyboard, a
-# close request during a run ignored, and a close request afterwards ending the program. Fails,
-# never skips, where no X server can start.
+# transient, a minimised box coming back with the window, Enter pressed quickly on a stepper
+# counting every press, a radio choice and a date typed and picked from the keyboard, a close
+# request during a run ignored, and a close request afterwards ending the program. Fails, never
+# skips, where no X server can start.
 set -euo pipefail
 program=$(realpath "$1")
 
@@ -67,8 +67,10 @@ activate "$done_box"
 xdotool key Return
 echo "ok: Enter on Execute -> はい wrote 240 frames and showed the centred boxes"
 
-# A run long enough to be caught: interval 1 (14 clicks down from 15), hours 00 to 02.
-click 162 184 14  # BtnUD21
+# A run long enough to be caught: interval 1 (a click down from 15, then Enter pressed 13 times
+# quickly on the focused button, each press counted), hours 00 to 02.
+click 162 184     # BtnUD21
+xdotool key --delay 15 $(printf 'Return %.0s' $(seq 13))
 click 92 184      # BtnUD10
 # 32 bits from the keyboard: Up on 24bit wraps round to the group's other button.
 click 30 104      # RBtn00

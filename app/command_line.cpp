@@ -477,10 +477,30 @@ int Run(const Options& options, const CommandLineContext& context) {
         return kExitRefused;
     }
     TerminalBoxes boxes(streams, options.answer);
-    const std::optional<std::int32_t> frameCount = ConfirmRun(
-        settings, boxes,
-        [&] { return context.freeSpaceKB(root, DateFolderPath(root, settings.RunDate)); },
-        context.locale.decimalPoint(), count);
+    // Each date folder that is there already may lead to a disk of its own: every disk is held
+    // to the margin for the frames that go there, by its real figure.
+    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
+        std::vector<std::string> dateFolders;
+        for (int day = 0; day < options.days; ++day)
+            dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
+        const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
+            if (!options.live) return CountFrames(settings);
+            RunSettings date = settings;
+            date.RunDate = settings.RunDate.addDays(int(day));
+            return CountLiveFrames(date, 1, liveFrom);
+        };
+        RunRoom tightest;
+        bool first = true;
+        for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, context.freeSpace)) {
+            const RunRoom here{disk.freeKB, disk.frames * kbPerFrame};
+            if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
+                tightest = here;
+            first = false;
+        }
+        return tightest;
+    };
+    const std::optional<std::int32_t> frameCount =
+        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(), count);
     if (!frameCount) {
         if (g_stopSignal != 0) return kExitSignalBase + g_stopSignal;  // at the question
         return boxes.EstimateShown() ? kExitDone : kExitRefused;
@@ -530,7 +550,7 @@ CommandLineContext SystemCommandLineContext() {
     CommandLineContext context;
     context.streams = SystemTerminalStreams();
     context.programFolder = ExecutableFolder;
-    context.freeSpaceKB = SystemFreeSpaceKB;
+    context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();

@@ -1,19 +1,25 @@
 #include "free_space.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <limits>
 
 #include "failure.h"
 #include "folders.h"
 
-std::int32_t KiBFromBytes(std::uint64_t bytes) {
+std::int64_t KiBFromBytes64(std::uint64_t bytes) {
     std::uint64_t kib = bytes / 1024;
     const std::uint64_t rest = bytes % 1024;
     if (rest > 512 || (rest == 512 && kib % 2 == 1)) ++kib;
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(kib < kMax ? kib : kMax);
+    return static_cast<std::int64_t>(kib);
+}
+
+std::int32_t KiBFromBytes(std::uint64_t bytes) {
+    constexpr auto kMax = std::int64_t(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(std::min(KiBFromBytes64(bytes), kMax));
 }
 
 std::uint64_t SystemFreeBytes(const std::string& folder) {
@@ -22,7 +28,34 @@ std::uint64_t SystemFreeBytes(const std::string& folder) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-FreeSpaceSource SystemFreeSpaceSource() { return {SystemFreeBytes, IsFolder}; }
+FreeSpaceSource SystemFreeSpaceSource() {
+    return {SystemFreeBytes, IsFolder, [](const std::string& path) {
+                struct stat info;
+                return stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_dev) : ~0ull;
+            }};
+}
+
+std::vector<RunDisk> RunDisks(const std::string& outputRoot,
+                              const std::vector<std::string>& dateFolders,
+                              const std::function<std::int64_t(std::size_t)>& framesOfDate,
+                              const FreeSpaceSource& source) {
+    std::vector<RunDisk> disks;
+    std::vector<std::uint64_t> systems;
+    const auto diskOf = [&](const std::string& folder) -> RunDisk& {
+        const std::uint64_t system = source.fileSystemOf(folder);
+        for (std::size_t i = 0; i < disks.size(); ++i)
+            if (system != ~0ull && systems[i] == system) return disks[i];
+        systems.push_back(system);
+        disks.push_back({folder, KiBFromBytes64(source.freeBytes(folder)), 0});
+        return disks.back();
+    };
+    diskOf(outputRoot);
+    for (std::size_t i = 0; i < dateFolders.size(); ++i) {
+        const bool there = source.isFolder(dateFolders[i]);
+        diskOf(there ? dateFolders[i] : outputRoot).frames += framesOfDate(i);
+    }
+    return disks;
+}
 
 std::int32_t FreeSpaceKB(const std::string& outputRoot, const std::string& dateFolder,
                          const FreeSpaceSource& source) {

@@ -3,18 +3,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The free space, in KiB, of the file system the run's frames go to.
 
 // Bytes to whole KiB, an exact half to the even neighbour; 2^31 - 1 KiB and more give
 // 2147483647, so a large disk never shows as a small or negative one.
 std::int32_t KiBFromBytes(std::uint64_t bytes);
+// The same rounding, without the 32-bit bound.
+std::int64_t KiBFromBytes64(std::uint64_t bytes);
 
 struct FreeSpaceSource {
     // Free bytes available to the user on the file system of `folder`; throws Failure.
     std::function<std::uint64_t(const std::string& folder)> freeBytes;
     // Whether `path` is a folder, through links.
     std::function<bool(const std::string& path)> isFolder;
+    // The file system `path` is on, through links (its st_dev); ~0 when it cannot be told.
+    std::function<std::uint64_t(const std::string& path)> fileSystemOf;
 };
 
 // statvfs and stat on this machine.
@@ -29,6 +34,20 @@ std::int32_t FreeSpaceKB(const std::string& outputRoot, const std::string& dateF
 // FreeSpaceKB on this machine.
 std::int32_t SystemFreeSpaceKB(const std::string& outputRoot, const std::string& dateFolder);
 
-// FreeSpaceKB as the window and the command line are given it; tests give their own.
+// One disk a run writes to: the root's, or that of an existing date folder on another file
+// system (a link to another disk), with the run's frames that go there.
+struct RunDisk {
+    std::string folder;  // measured there
+    std::int64_t freeKB = 0;
+    std::int64_t frames = 0;
+};
+// The disks of a run whose dates go into `dateFolders` below `outputRoot`, `framesOfDate(i)`
+// frames into the i-th; a date folder not yet made is made on the root's disk.
+std::vector<RunDisk> RunDisks(const std::string& outputRoot,
+                              const std::vector<std::string>& dateFolders,
+                              const std::function<std::int64_t(std::size_t)>& framesOfDate,
+                              const FreeSpaceSource& source);
+
+// FreeSpaceKB as the window is given it; tests give their own.
 using FreeSpaceQuery =
     std::function<std::int32_t(const std::string& outputRoot, const std::string& dateFolder)>;

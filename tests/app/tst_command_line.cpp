@@ -17,6 +17,7 @@
 
 #include "box_answerer.h"
 #include "command_line.h"
+#include "folders.h"
 #include "font_faces.h"
 #include "look.h"
 #include "main_window.h"
@@ -73,6 +74,8 @@ private slots:
     void estimateOnlyPrintsTheSummary();
     void outputPathKeepsItsBytes();
     void captionFaceCanBeNamed();
+    void everyDiskOfTheRunIsChecked_data();
+    void everyDiskOfTheRunIsChecked();
     void answersAtTheTerminal_data();
     void answersAtTheTerminal();
     void progressLineFitsTheTerminal_data();
@@ -124,11 +127,16 @@ void tst_CommandLine::init() {
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
-    m_context.freeSpaceKB = [this](const std::string& measured, const std::string& dateFolder) {
+    m_context.freeSpace = SystemFreeSpaceSource();
+    m_context.freeSpace.freeBytes = [this](const std::string& measured) {
         m_measured = QString::fromStdString(measured);
-        m_measuredDateFolder = QString::fromStdString(dateFolder);
-        return m_freeKB;
+        return std::uint64_t(m_freeKB) * 1024;
     };
+    m_context.freeSpace.isFolder = [this](const std::string& path) {
+        if (m_measuredDateFolder.isEmpty()) m_measuredDateFolder = QString::fromStdString(path);
+        return IsFolder(path);
+    };
+    m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
     m_context.today = [] { return QDate(2024, 3, 15); };
 }
@@ -296,6 +304,40 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary() {
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(m_measured, Root() + '/');
     QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+}
+
+void tst_CommandLine::everyDiskOfTheRunIsChecked_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("freeText");  // the summary's free space: the tightest disk's
+    QTest::newRow("the date on the small disk") << "--date 2024-03-15" << int(kExitRefused)
+                                                << "540MB";
+    QTest::newRow("two dates, the second on the small disk")
+        << "--date 2024-03-14 --days 2" << int(kExitRefused) << "540MB";
+    QTest::newRow("a date on the root's disk") << "--date 2024-03-14" << int(kExitDone) << "10GB";
+}
+
+// 240315 is a link to a small disk of its own: a run of several dates is held to the margin on
+// it for the frames that go there, as a run of that date alone is.
+void tst_CommandLine::everyDiskOfTheRunIsChecked() {
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, freeText);
+    const QString small = m_dir->filePath("small");
+    QVERIFY(QDir().mkpath(small));
+    QVERIFY(QFile::link(small, Root() + "/240315"));
+    const auto onSmall = [small](const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).canonicalFilePath().startsWith(small);
+    };
+    m_context.freeSpace.freeBytes = [&](const std::string& folder) {
+        return onSmall(folder) ? std::uint64_t(540) << 20 : std::uint64_t(kTenGiB) << 10;
+    };
+    m_context.freeSpace.fileSystemOf = [&](const std::string& path) {
+        return onSmall(path) ? std::uint64_t(2) : std::uint64_t(1);
+    };
+    QCOMPARE(Run(Args(arguments + " --estimate")), status);
+    const QString text = m_out->Text() + m_err->Text();
+    QVERIFY2(text.contains("ハードディスクの残:" + freeText + '\n'), qPrintable(text));
 }
 
 // --caption-face=western under a Japanese locale writes what a run under the C locale writes, so

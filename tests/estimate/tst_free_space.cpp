@@ -15,6 +15,8 @@ private slots:
     void measuresWhereTheFramesGo_data();
     void measuresWhereTheFramesGo();
     void followsTheDateFolderAcrossALink();
+    void severalDatesOnSeveralDisks_data();
+    void severalDatesOnSeveralDisks();
     void trimSystemText_data();
     void trimSystemText();
     void failedQueryRaisesTrimmedSystemText();
@@ -58,7 +60,8 @@ void tst_FreeSpace::measuresWhereTheFramesGo() {
                                  },
                                  [&](const std::string& path) {
                                      return dateFolderExists && path == "/opt/dayframes/240315";
-                                 }};
+                                 },
+                                 {}};
     QCOMPARE(FreeSpaceKB("/opt/dayframes/", "/opt/dayframes/240315", source), 6);
     QCOMPARE(asked, queried);
 }
@@ -82,6 +85,45 @@ void tst_FreeSpace::followsTheDateFolderAcrossALink() {
     QVERIFY(QFile::remove(dateFolder));
     FreeSpaceKB(root, dateFolder.toStdString(), source);
     QCOMPARE(asked, QString::fromStdString(root));
+}
+
+void tst_FreeSpace::severalDatesOnSeveralDisks_data() {
+    QTest::addColumn<QStringList>("dateDisks");  // the disk of each existing date folder, "-" none
+    QTest::addColumn<QString>("disks");  // each disk measured: "folder:free KiB:frames"
+    QTest::newRow("all under the root") << QStringList{"-", "-", "-"} << "root:40:30";
+    QTest::newRow("one on the root's disk") << QStringList{"root", "-", "-"} << "root:40:30";
+    QTest::newRow("one on a disk of its own")
+        << QStringList{"-", "small", "-"} << "root:40:20 d1:2:10";
+    // 2 TiB and more: the figure as it is, not cut at 2^31 KiB.
+    QTest::newRow("two on one large disk")
+        << QStringList{"large", "-", "large"} << "root:40:10 d0:8589934592:20";
+}
+
+// Each date's frames are counted on the disk its folder is on, the root's when it is not made
+// yet; each disk is measured once.
+void tst_FreeSpace::severalDatesOnSeveralDisks() {
+    QFETCH(QStringList, dateDisks);
+    QFETCH(QString, disks);
+    const QMap<QString, std::uint64_t> freeBytes{
+        {"root", 40 * 1024}, {"small", 2 * 1024}, {"large", std::uint64_t(8) << 40}};
+    const auto diskOf = [&](const std::string& path) {
+        const QString p = QString::fromStdString(path);
+        return p == "root" ? QStringLiteral("root") : dateDisks[p.mid(1).toInt()];
+    };
+    int measured = 0;
+    const FreeSpaceSource source{
+        [&](const std::string& folder) { return ++measured, freeBytes[diskOf(folder)]; },
+        [&](const std::string& path) { return diskOf(path) != "-"; },
+        [&](const std::string& path) { return std::uint64_t(qHash(diskOf(path))); }};
+    const std::vector<std::string> dates{"d0", "d1", "d2"};
+    QStringList got;
+    for (const RunDisk& disk : RunDisks("root", dates, [](std::size_t) { return 10; }, source))
+        got << QStringLiteral("%1:%2:%3")
+                   .arg(QString::fromStdString(disk.folder))
+                   .arg(disk.freeKB)
+                   .arg(disk.frames);
+    QCOMPARE(got.join(u' '), disks);
+    QCOMPARE(measured, got.size());
 }
 
 void tst_FreeSpace::trimSystemText_data() {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +93,7 @@ private slots:
     void liveStampsAreWhatTheLocalClockShows();
     void liveRunMakesAVanishedFolderAgain();
     void liveFramesAppearWholeAtTheirTime();
+    void recursiveWatcherSeesEveryFrameAcrossTheHour();
 
 private:
     RunOptions Options(const QString& root) const {
@@ -744,6 +746,84 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
     for (auto it = lateMs.cbegin(); it != lateMs.cend(); ++it)
         QVERIFY2(it.value() >= 0 && it.value() < 500,
                  qPrintable(QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value())));
+}
+
+// The real clock in a zone whose offset puts 11:00 three seconds away, a live run at 1 s from
+// 10:59:59, and beside it a watcher that follows new folders as recursive watchers do (a watch
+// on each folder as it appears, nothing read back): it sees every frame renamed into place,
+// the run's first in the folder it made and the first of the new hour among them. (A watch on
+// a new folder takes the folders already in it too, as inotifywait -r does; no files are read.)
+void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
+    const qint64 utc = QDateTime::currentSecsSinceEpoch();
+    qint64 offset = (10 * 3600 + 3597 - utc % 86400 + 86400) % 86400;
+    if (offset > 14 * 3600) offset -= 86400;
+    const qint64 east = std::abs(offset);
+    const QByteArray zone = QStringLiteral("DFT%1%2:%3:%4")
+                                .arg(QChar(offset >= 0 ? u'-' : u'+'))
+                                .arg(east / 3600, 2, 10, QChar('0'))
+                                .arg(east / 60 % 60, 2, 10, QChar('0'))
+                                .arg(east % 60, 2, 10, QChar('0'))
+                                .toLatin1();
+    const ZoneForTest inZone(zone);
+    const std::time_t now = std::time_t(utc);
+    std::tm local{};
+    localtime_r(&now, &local);
+    QCOMPARE(local.tm_hour, 10);
+    RunSettings s;
+    s.RunDate = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    s.StartHour = 10;
+    s.EndHour = 12;
+    s.IntervalSeconds = 1;
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QMap<int, QString> folders;
+    folders[inotify_add_watch(watch, qPrintable(m_dir->path()), IN_CREATE | IN_MOVED_TO)] =
+        m_dir->path();
+    std::atomic<bool> done = false;
+    QStringList seen;
+    std::thread reader([&] {
+        alignas(inotify_event) char events[4096];
+        while (!done) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) continue;
+            const ssize_t n = read(watch, events, sizeof events);
+            for (char* at = events; n > 0 && at < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString name = QString::fromLatin1(event->name);
+                const QString path = folders.value(event->wd) + '/' + name;
+                if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR)) {
+                    // The new folder and the folders already in it, as inotifywait -r does,
+                    // after a moment, as a busy importer takes.
+                    QThread::msleep(100);
+                    QStringList tree{path};
+                    QDirIterator below(path, QDir::Dirs | QDir::NoDotAndDotDot,
+                                       QDirIterator::Subdirectories);
+                    while (below.hasNext()) tree << below.next();
+                    for (const QString& folder : tree)
+                        folders[inotify_add_watch(watch, qPrintable(folder),
+                                                  IN_CREATE | IN_MOVED_TO)] = folder;
+                }
+                if ((event->mask & IN_MOVED_TO) && name.endsWith(".bmp")) seen << name.mid(6, 6);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    });
+    const LiveClock live = SystemLiveClock();
+    RunOptions options = Options(m_dir->path());
+    options.live = &live;
+    options.liveFrom = live.now();
+    RecordingView view;
+    options.stopRequested = [&view] { return view.steps >= 4; };
+    const RunResult result = RunFrames(s, 0, view, options);
+    QThread::msleep(50);
+    done = true;
+    reader.join();
+    close(watch);
+
+    QCOMPARE(result.written, 4);
+    QCOMPARE(result.skipped, 0);
+    QCOMPARE(seen, (QStringList{"105959", "110000", "110001", "110002"}));
 }
 
 QTEST_MAIN(tst_Run)

@@ -15,10 +15,6 @@ QString ApplicationTitle(const QString& executablePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString FailureReportText(const QString& message) {
-    return !message.isEmpty() && message.back() > u'.' ? message + u'.' : message;
-}
-
 QString StartupTitle(const std::function<std::string()>& executablePath, const char* argv0) {
     try {
         return ApplicationTitle(QFile::decodeName(QByteArray::fromStdString(executablePath())));

@@ -11,10 +11,6 @@
 // the first lower-cased: "/opt/dayframes/dayframes" -> "dayframes".
 QString ApplicationTitle(const QString& executablePath);
 
-// The failure report's text: the message, with "." added when its last character sorts after
-// "." (so a message already ending in "." gets none).
-QString FailureReportText(const QString& message);
-
 // The title at start-up: from the executable's full path when it can be read, otherwise from the
 // name the program was started by (argv[0]). Start-up never fails for want of the path.
 QString StartupTitle(const std::function<std::string()>& executablePath, const char* argv0);

@@ -1,6 +1,9 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -35,6 +38,13 @@ public:
 };
 
 }  // namespace
+
+void LoadBundledFaces(const std::string& programFolder) {
+    const QDir fonts(QFile::decodeName(QByteArray::fromStdString(programFolder)) +
+                     QStringLiteral("fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+}
 
 QFont WindowFace(int pixels) {
     QFont font(kJapaneseFace);

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QPointer>
+#include <string>
 
 class QApplication;
 
@@ -10,6 +11,10 @@ class QApplication;
 // every control and box, no icons on dialog buttons, and the radio buttons' tighter gap after
 // the indicator. Call once, after RegisterFaceSubstitutions().
 void SetUpLook(QApplication& app);
+
+// Adds the faces that travel with the program (`programFolder` + "fonts/*.ttf"), so that the
+// layout's own face is there on a machine that has none of ours. Call before any font is made.
+void LoadBundledFaces(const std::string& programFolder);
 
 // The window's font and every box's: the window face at 12 px.
 inline constexpr int kWindowFontPixels = 12;

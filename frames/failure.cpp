@@ -18,3 +18,7 @@ QString TrimSystemText(QString text) {
 }
 
 QString PathText(const std::string& path) { return QString::fromLocal8Bit(path); }
+
+QString FailureReportText(const QString& message) {
+    return !message.isEmpty() && message.back() > u'.' ? message + u'.' : message;
+}

@@ -7,8 +7,11 @@
 
 // The one exception type of the tool. It carries the text the user is shown, as it stands, and
 // for a failure on a file the file and the system's reason, which the command line adds on a
-// line of its own. Only the places that report failures catch it: the window's failure box and
-// the command line's exit status.
+// line of its own. It is reported where it ends a user's action: the application's event
+// dispatch (the window's failure box) and the command line (its text on standard error, exit
+// status 1). Elsewhere it is caught only where the program goes on without what failed (the
+// title and the bundled faces at start-up, when the program's own path cannot be read) or to
+// put the frames before it in place and throw it on (the run's frame files).
 class Failure : public std::exception {
 public:
     explicit Failure(QString text, QString detail = QString())
@@ -24,6 +27,10 @@ private:
     QString m_detail;
     QByteArray m_utf8;
 };
+
+// The failure report's text: the message, with "." added when its last character sorts after
+// "." (so a message already ending in "." gets none).
+QString FailureReportText(const QString& message);
 
 // The system's text for an errno value, in the user's language.
 QString SystemErrorText(int error);

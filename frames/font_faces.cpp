@@ -1,17 +1,8 @@
 #include "font_faces.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontDatabase>
 #include <algorithm>
 #include <cmath>
-
-void LoadBundledFaces(const std::string& programFolder) {
-    const QDir fonts(QFile::decodeName(QByteArray::fromStdString(programFolder)) +
-                     QStringLiteral("fonts"));
-    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(name));
-}
 
 void RegisterFaceSubstitutions() {
     // Chosen by advances, not by coverage: the window's label boxes were laid out for this face's

@@ -10,10 +10,6 @@
 inline const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 inline const QString kWesternFace = QStringLiteral("MS Sans Serif");
 
-// Adds the faces that travel with the program (`programFolder` + "fonts/*.ttf"), so that the
-// layout's own face is there on a machine that has none of ours. Call before any font is made.
-void LoadBundledFaces(const std::string& programFolder);
-
 // Maps both names to faces Debian ships (Monapo, Ume, IPA and other Japanese Gothics; DejaVu
 // Sans). Call once, before any of these fonts is made.
 void RegisterFaceSubstitutions();

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kMaxDays = 366;
 constexpr int kHelpColumn = 28;     // where the options' texts start in --help
-const QDate kFirstDate(100, 1, 1);  // the window's picker offers the same range
-const QDate kLastDate(9999, 12, 31);
 
 // The stop signals: each ends a run after the frame being written, as Ctrl+C does.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -238,7 +236,7 @@ QDate DateOf(const std::string& value) {
     const QDate date = shape.match(text).hasMatch()
                            ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
                            : QDate();
-    if (!date.isValid() || date < kFirstDate || date > kLastDate)
+    if (!date.isValid() || date < kFirstRunDate || date > kLastRunDate)
         throw UsageError{
             QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
     return date;
@@ -312,7 +310,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const CommandLin
     if (given(Opt::Days))
         options.days = Number(values[Opt::Days], "days", 1, kMaxDays, "number of days");
     // The tree names a date by its last two digits of the year: past 9999 they would repeat.
-    if (const qint64 left = s.RunDate.daysTo(kLastDate) + 1; options.days > left) {
+    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
         throw UsageError{QStringLiteral("invalid number of days %1 for '--days' (1 to %2 from %3)")
                              .arg(Quoted(values[Opt::Days]))
                              .arg(left)

@@ -1,25 +1,18 @@
 #include "main_window.h"
 
-#include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QSpinBox>
 #include <QTimer>
-#include <QToolButton>
 #include <QWindow>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <span>
@@ -29,6 +22,7 @@
 #include "font_faces.h"
 #include "look.h"
 #include "output_names.h"
+#include "widgets.h"
 
 // Off unless asked for (QT_LOGGING_RULES=dayframes.window=true): scripts that start the
 // program wait for this line instead of guessing.
@@ -40,187 +34,20 @@ constexpr QPoint kWindowPosition(192, 107);
 constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar included
 constexpr int kFrameWaitMs = 2000;      // how long a window manager may take to add its frame
 constexpr int kLabelFontPixels = 16;
+// On a value's label and its steppers: the value's number; on a stepper: its step.
+constexpr const char* kValueProperty = "dayframesValue";
+constexpr const char* kStepProperty = "dayframesStep";
 
 // A stepped value's caption: the hours with two digits, the interval plain.
 QString ValueText(int n, int value) {
     return kSettingRanges[n].twoDigits ? TwoDigitText(value) : QString::number(value);
 }
 
-// A push button that Enter presses as well as Space, as a focused button is pressed on the
-// platform the window was laid out for. Only the focused one: the window has no default button.
-class PushButton : public QPushButton {
-public:
-    explicit PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-        m_flash.setSingleShot(true);
-        m_flash.setInterval(100);
-        QObject::connect(&m_flash, &QTimer::timeout, this, [this] { setDown(false); });
-    }
-
-protected:
-    // Each press of Enter and each repeat of a held one clicks at once, with the pressed look
-    // for a moment after.
-    void keyPressEvent(QKeyEvent* event) override {
-        const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            others == Qt::NoModifier) {
-            click();
-            if (isVisible() && isEnabled()) {
-                setDown(true);
-                m_flash.start();
-            }
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-
-private:
-    QTimer m_flash;
-};
-
-// The picker as a date picker with a drop-down calendar is used from the keyboard: Tab leaves it
-// at once; Left and Right go from field to field (year, month, day), Up and Down change the
-// field; F4 and Alt+Down open the calendar, where Enter takes the day and Escape closes it.
-class DatePicker : public QDateEdit {
-public:
-    explicit DatePicker(const QLocale& locale, QWidget* parent) : QDateEdit(parent) {
-        setLocale(locale);
-        setCalendarPopup(true);
-        QCalendarWidget* calendar = calendarWidget();
-        calendar->setLocale(locale);
-        if (locale.language() == QLocale::Japanese) YearBeforeMonth(calendar);
-        lineEdit()->installEventFilter(this);
-    }
-
-    void OpenCalendar() {
-        // The calendar opens as a click on the drop-down arrow opens it.
-        const QPoint arrow(width() - 4, height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        mousePressEvent(&press);
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-                QWidget::focusNextPrevChild(key->key() == Qt::Key_Tab &&
-                                            !(key->modifiers() & Qt::ShiftModifier));
-                return true;
-            }
-        }
-        return QDateEdit::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-        const int key = event->key();
-        if ((key == Qt::Key_F4 && mods == Qt::NoModifier) ||
-            (key == Qt::Key_Down && mods == Qt::AltModifier)) {
-            OpenCalendar();
-            return;
-        }
-        if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
-            const int next = currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1);
-            if (next >= 0 && next < sectionCount()) setCurrentSectionIndex(next);
-            setSelectedSection(currentSection());
-            m_movedOnItself = false;
-            return;
-        }
-        // "2024/03/15" as people type it: once a field is full the picker moves to the next by
-        // itself, and the separator typed after it is that move, not one more.
-        const QString text = event->text();
-        const bool separator =
-            text.size() == 1 && !text[0].isDigit() && text[0].isPrint() && !text[0].isSpace();
-        if (separator && m_movedOnItself) {
-            m_movedOnItself = false;
-            return;
-        }
-        const int before = currentSectionIndex();
-        QDateEdit::keyPressEvent(event);
-        m_movedOnItself = text.size() == 1 && text[0].isDigit() && currentSectionIndex() != before;
-    }
-
-    // A click on a field selects the whole field, so that what is typed replaces it.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            !lineEdit()->hasSelectedText()) {
-            m_movedOnItself = false;
-            QTimer::singleShot(0, this, [this] { setSelectedSection(currentSection()); });
-        }
-        return QDateEdit::eventFilter(watched, event);
-    }
-
-    void focusInEvent(QFocusEvent* event) override {
-        m_movedOnItself = false;
-        QDateEdit::focusInEvent(event);
-    }
-
-private:
-    // "2024年12月" rather than "12月 2024": the year button first, with its 年.
-    static void YearBeforeMonth(QCalendarWidget* calendar) {
-        auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
-        auto* month = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_monthbutton"));
-        auto* year = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_yearbutton"));
-        auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
-        auto* row = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
-        if (!row || !month || !year || !yearEdit) return;
-        const int monthAt = row->indexOf(month);
-        const int yearAt = row->indexOf(year);
-        if (monthAt < 0 || yearAt <= monthAt) return;
-        delete row->takeAt(yearAt);
-        delete row->takeAt(monthAt);
-        row->insertWidget(monthAt, year);
-        row->insertWidget(yearAt, month);
-        yearEdit->setSuffix(QStringLiteral("年"));
-        // The button takes the edit's text when the shown month changes; once now.
-        calendar->setCurrentPage(calendar->yearShown(), calendar->monthShown());
-        static_cast<QToolButton*>(year)->setText(yearEdit->text());
-    }
-
-    bool m_movedOnItself = false;  // the last digit typed filled a field and moved on
-};
-
-// A radio button as the layout's platform has them: every arrow key moves to the group's next
-// (Down, Right) or previous (Up, Left) button, wrapping at the ends, and selects it.
-class RadioButton : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const int key = event->key();
-        const bool arrow =
-            key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
-        if (!arrow || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-            QRadioButton::keyPressEvent(event);
-            return;
-        }
-        const QList<RadioButton*> group =
-            parentWidget()->findChildren<RadioButton*>(Qt::FindDirectChildrenOnly);
-        const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
-        RadioButton* next = group[(group.indexOf(this) + step + group.size()) % group.size()];
-        next->setChecked(true);
-        next->setFocus(Qt::TabFocusReason);
-    }
-};
-
-// A radio group is one tab stop, at its checked button; arrows move within the group.
-void TabStopWhenChecked(QRadioButton* radio) {
-    const auto update = [radio](bool checked) {
-        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-    };
-    update(radio->isChecked());
-    QObject::connect(radio, &QRadioButton::toggled, radio, update);
-}
-
 // Every text a label of the strip can show: the steppers' whole ranges for the three values.
 QStringList TextsOf(const QLabel* label) {
-    const QString name = label->objectName();
-    if (name.size() != 6 || name.back() > u'2') return {label->text()};
-    const int n = name.back().digitValue();
+    const QVariant value = label->property(kValueProperty);
+    if (!value.isValid()) return {label->text()};
+    const int n = value.toInt();
     QStringList texts;
     for (int v = kSettingRanges[n].lower; v <= kSettingRanges[n].upper; ++v)
         texts << ValueText(n, v);
@@ -246,58 +73,12 @@ int FittingLabelPixels(const QList<QLabel*>& labels) {
 }
 
 QPushButton* MakeButton(const char* caption, QWidget* parent, std::function<void()> onClick) {
-    auto* button = new PushButton(QString::fromUtf8(caption), parent);
+    QPushButton* button = MakePushButton(QString::fromUtf8(caption), parent);
     if (onClick) {
         QObject::connect(button, &QPushButton::clicked, button,
                          [onClick = std::move(onClick)] { DispatchHandler(onClick); });
     }
     return button;
-}
-
-QProgressBar* MakeProgressBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setTextVisible(false);
-    bar->setFocusPolicy(Qt::NoFocus);
-    // Segmented, not smooth.
-    bar->setStyleSheet(
-        QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
-                       "QProgressBar::chunk { background: #000080; width: 6px; margin: 1px; }"));
-    bar->hide();
-    return bar;
-}
-
-QGroupBox* MakeGroup(QWidget* parent) {
-    auto* group = new QGroupBox(parent);
-    group->setFocusPolicy(Qt::NoFocus);
-    return group;
-}
-
-QLabel* MakeLabel(const char* caption, bool rightAligned, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(caption), parent);
-    label->setAutoFillBackground(true);  // opaque white box
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    label->setPalette(palette);
-    label->setAlignment(Qt::AlignTop | (rightAligned ? Qt::AlignRight : Qt::AlignLeft));
-    label->setWordWrap(false);
-    return label;
-}
-
-QString PickerFormat(const QLocale& locale);
-
-QDateEdit* MakeDatePicker(const QLocale& locale, QWidget* parent) {
-    auto* date = new DatePicker(locale, parent);
-    date->setDisplayFormat(PickerFormat(locale));
-    date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
-    return date;
-}
-
-// A date format the picker can edit in any century: a two-digit year becomes four digits.
-QString PickerFormat(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return format;
 }
 
 }  // namespace
@@ -321,9 +102,10 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-// One row of the window's layout: a control's name, kind, place, caption and tab order.
+// One row of the window's layout: a control's name, kind, place, caption and tab order, and for
+// a value's label and its steppers the value's number (kSettingRanges) and the step.
 struct TForm1::ControlRow {
-    // Value: a label whose caption is its value's, from the ranges table ("Label" + number).
+    // Value: a label whose caption is its value's, from the ranges table.
     enum class Kind {
         Button,
         Stepper,
@@ -337,6 +119,7 @@ struct TForm1::ControlRow {
         Date
     };
     static constexpr int kNoTabStop = -1;
+    static constexpr int kNoValue = -1;
 
     const char* name;
     Kind kind;
@@ -345,6 +128,8 @@ struct TForm1::ControlRow {
     const char* caption;
     int tabOrder;  // among the controls of the same parent
     Fill fill;     // sets the member of this name
+    int value = kNoValue;
+    int step = 0;  // a stepper's: +1 up, -1 down
 };
 
 // Every control of the window, as the layout gives it.
@@ -360,24 +145,32 @@ std::span<const TForm1::ControlRow> TForm1::ControlTable() {
         {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&TForm1::GB1>},
         {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0, &Member<&TForm1::RBtn10>},
         {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1, &Member<&TForm1::RBtn11>},
-        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label0>},
+        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label0>,
+         kStartHourNumber},
         {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label3>},
         {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～", kNoTabStop,
          &Member<&TForm1::Label4>},
-        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label1>},
+        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label1>,
+         kEndHourNumber},
         {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00", kNoTabStop,
          &Member<&TForm1::Label5>},
         {"Label2", Kind::RightValue, nullptr, 129, 160, 16, 16, "", kNoTabStop,
-         &Member<&TForm1::Label2>},
+         &Member<&TForm1::Label2>, kIntervalNumber},
         {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと", kNoTabStop,
          &Member<&TForm1::Label6>},
-        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑", 4, &Member<&TForm1::BtnUD00>},
-        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓", 5, &Member<&TForm1::BtnUD01>},
-        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑", 6, &Member<&TForm1::BtnUD10>},
-        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓", 7, &Member<&TForm1::BtnUD11>},
-        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑", 8, &Member<&TForm1::BtnUD20>},
-        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9, &Member<&TForm1::BtnUD21>},
+        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑", 4, &Member<&TForm1::BtnUD00>,
+         kStartHourNumber, +1},
+        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓", 5, &Member<&TForm1::BtnUD01>,
+         kStartHourNumber, -1},
+        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑", 6, &Member<&TForm1::BtnUD10>,
+         kEndHourNumber, +1},
+        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓", 7, &Member<&TForm1::BtnUD11>,
+         kEndHourNumber, -1},
+        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑", 8, &Member<&TForm1::BtnUD20>,
+         kIntervalNumber, +1},
+        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9, &Member<&TForm1::BtnUD21>,
+         kIntervalNumber, -1},
         {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, "", 1, &Member<&TForm1::DTP0>},
     };
     return kControls;
@@ -399,16 +192,14 @@ QWidget* TForm1::MakeControl(const ControlRow& row, QWidget* parent) {
         case Kind::Group:
             return MakeGroup(parent);
         case Kind::Radio:
-            return new RadioButton(QString::fromUtf8(row.caption), parent);
+            return MakeRadioButton(QString::fromUtf8(row.caption), parent);
         case Kind::Label:
         case Kind::RightLabel:
-            return MakeLabel(row.caption, row.kind == Kind::RightLabel, parent);
+            return MakeLabel(QString::fromUtf8(row.caption), row.kind == Kind::RightLabel, parent);
         case Kind::Value:
-        case Kind::RightValue: {
-            const int n = row.name[std::strlen(row.name) - 1] - '0';
-            return MakeLabel(ValueText(n, kSettingRanges[n].initial).toUtf8().constData(),
+        case Kind::RightValue:
+            return MakeLabel(ValueText(row.value, kSettingRanges[row.value].initial),
                              row.kind == Kind::RightValue, parent);
-        }
         case Kind::Date:
             return MakeDatePicker(m_options.locale, parent);
     }
@@ -434,6 +225,8 @@ void TForm1::BuildControls() {
         if (row.kind == ControlRow::Kind::Group) groupTabOrder[row.name] = row.tabOrder;
         w->setObjectName(QString::fromLatin1(row.name));
         w->setGeometry(row.left, row.top, row.width, row.height);
+        if (row.value != ControlRow::kNoValue) w->setProperty(kValueProperty, row.value);
+        if (row.step != 0) w->setProperty(kStepProperty, row.step);
         row.fill(*this, w);
         if (parent == client) extent = extent.united(w->geometry());
         if (row.tabOrder == ControlRow::kNoTabStop || row.kind == ControlRow::Kind::Group) continue;
@@ -491,20 +284,19 @@ void TForm1::Btn1Click() {
 }
 
 void TForm1::BtnUpDnClick(QObject* sender) {
-    // "BtnUD" + value number + direction (0 up, 1 down).
-    const QString name = sender->objectName();
-    const int n = name.at(name.size() - 2).digitValue();
-    const int d = name.at(name.size() - 1).digitValue();
-    Q_ASSERT(n >= 0 && n <= 2);
-    const QString labelName = QStringLiteral("Label") + QString::number(n);
+    const int n = sender->property(kValueProperty).toInt();
+    const int step = sender->property(kStepProperty).toInt();
+    QLabel* label = ValueLabel(n);
+    auto v = static_cast<std::uint8_t>(label->text().toUInt());
+    if (step > 0 && v < kSettingRanges[n].upper) ++v;
+    if (step < 0 && v > kSettingRanges[n].lower) --v;
+    label->setText(ValueText(n, v));
+}
 
-    auto v = static_cast<std::uint8_t>(findChild<QLabel*>(labelName)->text().toUInt());
-    if (d == 0) {
-        if (v < kSettingRanges[n].upper) ++v;
-    } else {
-        if (v > kSettingRanges[n].lower) --v;
-    }
-    findChild<QLabel*>(labelName)->setText(ValueText(n, v));
+QLabel* TForm1::ValueLabel(int n) const {
+    for (QLabel* label : {Label0, Label1, Label2})
+        if (label->property(kValueProperty).toInt() == n) return label;
+    return nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

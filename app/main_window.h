@@ -62,6 +62,7 @@ private:
     bool FitFrame();  // false while the frame is not known
     void BuildControls();
     RunSettings TakeRunSettings() const;
+    QLabel* ValueLabel(int n) const;  // the label of kSettingRanges[n]
 
     QPushButton* Btn1 = nullptr;
     QPushButton* BtnUD00 = nullptr;

@@ -29,6 +29,11 @@ inline constexpr std::array<SettingRange, 3> kSettingRanges = {{
     {"interval", 1, 15, 15, 15, false},
 }};
 
+// The dates a run can take: the window's picker offers these, the command line takes these. The
+// tree names a date by its last two digits of the year, so past 9999 the names would repeat.
+inline const QDate kFirstRunDate(100, 1, 1);
+inline const QDate kLastRunDate(9999, 12, 31);
+
 struct RunSettings {
     QDate RunDate;  // only year, month and day reach the output
     std::uint8_t StartHour = kSettingRanges[kStartHourNumber].initial;

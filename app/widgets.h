@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+// The controls of the window as the platform it was laid out for has them: what they do with
+// the keyboard, and how they look. Each made as a child of `parent`.
+
+// A push button that Enter presses as well as Space, once for every press and key repeat, as a
+// focused button is pressed there. Only the focused one: the window has no default button.
+QPushButton* MakePushButton(const QString& caption, QWidget* parent);
+
+// A radio button whose arrow keys move to the group's next (Down, Right) or previous (Up, Left)
+// button, wrapping at the ends, and select it.
+QRadioButton* MakeRadioButton(const QString& caption, QWidget* parent);
+
+// A radio group is one tab stop, at its checked button.
+void TabStopWhenChecked(QRadioButton* radio);
+
+// The date picker with its drop-down calendar, in the locale's short date with a four-digit
+// year, over the dates a run can take. Tab leaves it at once; Left and Right go from field to
+// field, Up and Down change one; F4 and Alt+Down open the calendar; "2024/03/15" can be typed as
+// people write it.
+QDateEdit* MakeDatePicker(const QLocale& locale, QWidget* parent);
+
+// The segmented progress bar, hidden until a run shows it.
+QProgressBar* MakeProgressBar(QWidget* parent);
+
+QGroupBox* MakeGroup(QWidget* parent);
+
+// An opaque white label, its text at the top, left or right.
+QLabel* MakeLabel(const QString& caption, bool rightAligned, QWidget* parent);

@@ -273,13 +273,13 @@ void TForm1::Btn1Click() {
         const std::string root = m_options.outputRoot();
         return m_options.freeSpaceKB(root, DateFolderPath(root, settings.RunDate));
     };
-    const std::optional<std::int32_t> count =
+    const Confirmation confirmation =
         ConfirmRun(settings, *m_boxes, freeSpaceKB, m_options.locale.decimalPoint());
-    if (!count) return;
+    if (!confirmation.GoesAhead()) return;
 
     m_running = true;
     const auto idleAgain = qScopeGuard([this] { m_running = false; });
-    RunFrames(settings, *count, *m_runView,
+    RunFrames(settings, confirmation.frames, *m_runView,
               {m_options.outputRoot, m_options.locale, m_options.captionFont});
 }
 

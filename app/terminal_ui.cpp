@@ -138,13 +138,14 @@ void TerminalRunView::ShowMessage(const QString&, const QString& text) {
     Print(m_streams.out, text + u'\n');
 }
 
-TerminalBoxes::TerminalBoxes(const TerminalStreams& streams, Answer answer)
-    : m_streams(streams), m_answer(answer) {}
+TerminalBoxes::TerminalBoxes(const TerminalStreams& streams, Given given,
+                             std::function<bool()> stopped)
+    : m_streams(streams), m_given(given), m_stopped(std::move(stopped)) {}
 
 void TerminalBoxes::ShowHourBox(const QString& text) { PrintMessage(m_streams.err, text); }
 
 void TerminalBoxes::ShowRefusal(const QString& caption, const QString& summary) {
-    if (m_answer == Answer::EstimateOnly) {
+    if (m_given == Given::EstimateOnly) {
         Print(m_streams.out, summary + u'\n');
         PrintMessage(m_streams.err, caption);
         return;
@@ -152,31 +153,25 @@ void TerminalBoxes::ShowRefusal(const QString& caption, const QString& summary) 
     PrintMessage(m_streams.err, caption + u'\n' + summary);
 }
 
-bool TerminalBoxes::AskConfirmation(const QString& caption, const QString& summary) {
-    if (m_answer == Answer::EstimateOnly) {
+Answer TerminalBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+    if (m_given == Given::EstimateOnly) {
         Print(m_streams.out, summary + u'\n');
-        m_estimateShown = true;
-        return false;
+        return Answer::EstimateOnly;
     }
     // Already answered: what is about to be written, not a question nobody is asked.
-    if (m_answer == Answer::Yes) {
+    if (m_given == Given::Yes) {
         Print(m_streams.err, summary + u'\n');
-        return true;
+        return Answer::Yes;
     }
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
-    if (!m_streams.inIsTerminal) {
-        PrintMessage(m_streams.err,
-                     QStringLiteral("standard input is not a terminal: give --yes to run "
-                                    "without asking"));
-        return false;
-    }
+    if (!m_streams.inIsTerminal) return Answer::NoTerminal;
     // Yes is the default, as in the box.
     Print(m_streams.err, QStringLiteral("[Y/n] "));
     char line[64];
     if (!std::fgets(line, sizeof line, m_streams.in)) {
         Print(m_streams.err, QStringLiteral("\n"));
-        return false;
+        return m_stopped && m_stopped() ? Answer::Stopped : Answer::No;
     }
     const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
-    return answer.isEmpty() || answer == u"y" || answer == u"yes";
+    return answer.isEmpty() || answer == u"y" || answer == u"yes" ? Answer::Yes : Answer::No;
 }

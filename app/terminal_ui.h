@@ -62,20 +62,19 @@ private:
 
 class TerminalBoxes : public EstimateBoxes {
 public:
-    enum class Answer { Ask, Yes, EstimateOnly };
-    TerminalBoxes(const TerminalStreams& streams, Answer answer);
+    // What the options say to the question.
+    enum class Given { Ask, Yes, EstimateOnly };
+    // `stopped` tells whether a stop signal came while the question waited for its answer.
+    TerminalBoxes(const TerminalStreams& streams, Given given, std::function<bool()> stopped);
 
     void ShowHourBox(const QString& text) override;
     void ShowRefusal(const QString& caption, const QString& summary) override;
-    bool AskConfirmation(const QString& caption, const QString& summary) override;
-
-    // The estimate was shown and the run would have gone ahead.
-    bool EstimateShown() const { return m_estimateShown; }
+    Answer AskConfirmation(const QString& caption, const QString& summary) override;
 
 private:
     const TerminalStreams& m_streams;
-    Answer m_answer;
-    bool m_estimateShown = false;
+    Given m_given;
+    std::function<bool()> m_stopped;
 };
 
 // "<title>: <text>" on a line of its own.

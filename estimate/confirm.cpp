@@ -2,12 +2,6 @@
 
 #include "format_kb.h"
 
-namespace {
-
-constexpr std::int64_t kReserveKB = 512000;  // 500 MB must stay free
-
-}  // namespace
-
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
                    std::int64_t freeKB, const QString& decimalSeparator) {
     return QString::fromUtf8(format.sizeText) + QString::fromUtf8(format.depthText) + u'\n' +
@@ -16,32 +10,45 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int6
            QStringLiteral("ハードディスクの残:") + FormatKB(freeKB, decimalSeparator);
 }
 
-std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
-                                       const RoomQuery& room, const QString& decimalSeparator,
-                                       const std::function<std::int32_t()>& countFrames) {
+Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
+                        const QString& decimalSeparator,
+                        const std::function<std::int32_t()>& countFrames) {
+    using Outcome = Confirmation::Outcome;
     if (!(settings.EndHour > settings.StartHour)) {
         boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
-        return std::nullopt;
+        return {Outcome::HoursRefused};
     }
     const FrameFormat& format = FrameFormatOf(settings);
     const std::int32_t frameCount = countFrames ? countFrames() : CountFrames(settings);
+    if (frameCount == 0) return {Outcome::NothingLeft};
     const std::int64_t totalKB = std::int64_t(frameCount) * format.kbPerFrame;
     const RunRoom tightest = room(format.kbPerFrame, frameCount);
     const QString summary =
         RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator);
 
-    if (tightest.freeKB - tightest.neededKB < kReserveKB) {
+    if (tightest.freeKB - tightest.neededKB < kFreeMarginKB) {
         boxes.ShowRefusal(QStringLiteral("無茶だ、やめろ"), summary);
-        return std::nullopt;
+        return {Outcome::NoRoom};
     }
-    if (!boxes.AskConfirmation(QStringLiteral("本当にやる?"), summary)) return std::nullopt;
-    return frameCount;
+    switch (boxes.AskConfirmation(QStringLiteral("本当にやる?"), summary)) {
+        case Answer::Yes:
+            return {Outcome::GoAhead, frameCount};
+        case Answer::No:
+            return {Outcome::Declined};
+        case Answer::NoTerminal:
+            return {Outcome::NoTerminal};
+        case Answer::EstimateOnly:
+            return {Outcome::EstimateShown};
+        case Answer::Stopped:
+            return {Outcome::Stopped};
+    }
+    return {Outcome::Declined};
 }
 
-std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
-                                       const std::function<std::int32_t()>& freeSpaceKB,
-                                       const QString& decimalSeparator,
-                                       const std::function<std::int32_t()>& countFrames) {
+Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
+                        const std::function<std::int32_t()>& freeSpaceKB,
+                        const QString& decimalSeparator,
+                        const std::function<std::int32_t()>& countFrames) {
     const RoomQuery oneDisk = [&](std::int64_t kbPerFrame, std::int32_t frameCount) {
         return RunRoom{freeSpaceKB(), kbPerFrame * frameCount};
     };

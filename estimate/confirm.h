@@ -3,10 +3,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "frame_format.h"
 #include "schedule.h"
+
+// What the confirmation came to: the window's box gives Yes or No; a terminal may also have
+// nobody to ask, only show the estimate, or be stopped while it asks.
+enum class Answer { Yes, No, NoTerminal, EstimateOnly, Stopped };
 
 // The boxes of the estimate. The window shows them with Qt; tests record and answer them.
 class EstimateBoxes {
@@ -17,8 +20,28 @@ public:
     virtual void ShowHourBox(const QString& text) = 0;
     // OK only, no icon.
     virtual void ShowRefusal(const QString& caption, const QString& summary) = 0;
-    // Yes and No, Yes the default, no icon. True unless the answer is No.
-    virtual bool AskConfirmation(const QString& caption, const QString& summary) = 0;
+    // Yes and No, Yes the default, no icon.
+    virtual Answer AskConfirmation(const QString& caption, const QString& summary) = 0;
+};
+
+// The least that stays free on a disk after a run: 500 MB.
+inline constexpr std::int64_t kFreeMarginKB = 512000;
+
+// How an estimate ended: the run goes ahead with its frames, or one of the ways it does not.
+struct Confirmation {
+    enum class Outcome {
+        GoAhead,
+        HoursRefused,  // the end hour not after the start hour
+        NothingLeft,   // no frame left to write (a live run late in its day)
+        NoRoom,
+        Declined,
+        NoTerminal,
+        EstimateShown,
+        Stopped,  // while it asked
+    };
+    Outcome outcome;
+    std::int32_t frames = 0;  // with GoAhead
+    bool GoesAhead() const { return outcome == Outcome::GoAhead; }
 };
 
 // The four lines of the summary, joined by LF alone.
@@ -34,17 +57,16 @@ struct RunRoom {
 // The room of a run of `frameCount` frames of `kbPerFrame` KiB each, on every disk it writes to.
 using RoomQuery = std::function<RunRoom(std::int64_t kbPerFrame, std::int32_t frameCount)>;
 
-// Hour check, count, total, free space, summary, margin against 512000 KiB and the question.
-// Returns the frame count when the run is to go ahead, nothing when it stops. `freeSpaceKB` runs
-// on every call that passes the hour check; a Failure from it passes on before any box.
-// `countFrames` counts a run other than the window's one day (several days, or a live run from
-// now on); by default CountFrames(settings).
-std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
-                                       const std::function<std::int32_t()>& freeSpaceKB,
-                                       const QString& decimalSeparator,
-                                       const std::function<std::int32_t()>& countFrames = {});
+// Hour check, count, total, free space, summary, margin against kFreeMarginKB and the question.
+// `freeSpaceKB` runs on every call that passes the hour check and finds frames to write; a
+// Failure from it passes on before any box. `countFrames` counts a run other than the window's
+// one day (several days, or a live run from now on); by default CountFrames(settings).
+Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
+                        const std::function<std::int32_t()>& freeSpaceKB,
+                        const QString& decimalSeparator,
+                        const std::function<std::int32_t()>& countFrames = {});
 // The same, held to the room on each disk the run writes to (several dates, some on disks of
 // their own), the summary showing the tightest.
-std::optional<std::int32_t> ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
-                                       const RoomQuery& room, const QString& decimalSeparator,
-                                       const std::function<std::int32_t()>& countFrames = {});
+Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
+                        const QString& decimalSeparator,
+                        const std::function<std::int32_t()>& countFrames = {});

@@ -9,13 +9,13 @@ namespace {
 class RecordingBoxes : public EstimateBoxes {
 public:
     QStringList shown;
-    bool answer = true;
+    Answer answer = Answer::Yes;
 
     void ShowHourBox(const QString& text) override { shown << "hour||" + text; }
     void ShowRefusal(const QString& caption, const QString& summary) override {
         shown << "refusal|" + caption + "|" + summary;
     }
-    bool AskConfirmation(const QString& caption, const QString& summary) override {
+    Answer AskConfirmation(const QString& caption, const QString& summary) override {
         shown << "confirm|" + caption + "|" + summary;
         return answer;
     }
@@ -41,7 +41,9 @@ private slots:
     void hourCheckFailsAlone();
     void margin_data();
     void margin();
-    void noStops();
+    void answerDecidesTheOutcome_data();
+    void answerDecidesTheOutcome();
+    void nothingToWriteAsksNothing();
     void largestRunSummary();
     void queryFailurePassesOnBeforeAnyBox();
 };
@@ -59,9 +61,9 @@ void tst_Confirm::hourCheckFailsAlone() {
     QFETCH(int, end);
     RecordingBoxes boxes;
     int queries = 0;
-    const auto outcome = ConfirmRun(
+    const Confirmation outcome = ConfirmRun(
         Hours(start, end), boxes, [&] { return ++queries, 0; }, ".");
-    QVERIFY(!outcome);
+    QVERIFY(outcome.outcome == Confirmation::Outcome::HoursRefused);
     QCOMPARE(queries, 0);
     QCOMPARE(boxes.shown, QStringList{"hour||そんなアホな時間設定があるかい"});
 }
@@ -83,19 +85,47 @@ void tst_Confirm::margin() {
     QFETCH(int, freeKB);
     QFETCH(QString, box);
     RecordingBoxes boxes;
-    const auto outcome = ConfirmRun(
+    const Confirmation outcome = ConfirmRun(
         Hours(0, 1), boxes, [&] { return freeKB; }, ".");
     QCOMPARE(boxes.shown, QStringList{box});
-    QCOMPARE(outcome.has_value(), box.startsWith("confirm"));
-    if (outcome) QCOMPARE(*outcome, 240);
+    QCOMPARE(outcome.GoesAhead(), box.startsWith("confirm"));
+    if (!outcome.GoesAhead()) QVERIFY(outcome.outcome == Confirmation::Outcome::NoRoom);
+    if (outcome.GoesAhead()) QCOMPARE(outcome.frames, 240);
 }
 
-void tst_Confirm::noStops() {
+void tst_Confirm::answerDecidesTheOutcome_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("outcome");
+    using Outcome = Confirmation::Outcome;
+    QTest::newRow("yes") << int(Answer::Yes) << int(Outcome::GoAhead);
+    QTest::newRow("no") << int(Answer::No) << int(Outcome::Declined);
+    QTest::newRow("nobody to ask") << int(Answer::NoTerminal) << int(Outcome::NoTerminal);
+    QTest::newRow("estimate only") << int(Answer::EstimateOnly) << int(Outcome::EstimateShown);
+    QTest::newRow("stopped at the question") << int(Answer::Stopped) << int(Outcome::Stopped);
+}
+
+// The question is asked once; its answer is the outcome, and only Yes goes ahead, with the count.
+void tst_Confirm::answerDecidesTheOutcome() {
+    QFETCH(int, answer);
+    QFETCH(int, outcome);
     RecordingBoxes boxes;
-    boxes.answer = false;
-    QVERIFY(!ConfirmRun(
-        Hours(0, 1), boxes, [] { return 1 << 30; }, "."));
+    boxes.answer = Answer(answer);
+    const Confirmation result = ConfirmRun(
+        Hours(0, 1), boxes, [] { return 1 << 30; }, ".");
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.frames, result.GoesAhead() ? 240 : 0);
     QCOMPARE(boxes.shown.size(), 1);
+}
+
+// No frame left to write (a live run late in its day): no box, no query of the disk.
+void tst_Confirm::nothingToWriteAsksNothing() {
+    RecordingBoxes boxes;
+    int queries = 0;
+    const Confirmation result = ConfirmRun(
+        Hours(0, 1), boxes, [&] { return ++queries, 1 << 30; }, ".", [] { return 0; });
+    QVERIFY(result.outcome == Confirmation::Outcome::NothingLeft);
+    QCOMPARE(queries, 0);
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 void tst_Confirm::largestRunSummary() {
@@ -104,8 +134,9 @@ void tst_Confirm::largestRunSummary() {
     s.FrameSize = FrameSizeChoice::Size640x480;
     s.ColourDepth = ColourDepthChoice::Bits32;
     QCOMPARE(ConfirmRun(
-                 s, boxes, [] { return 2147483647; }, ","),
-             std::optional<std::int32_t>(82800));
+                 s, boxes, [] { return 2147483647; }, ",")
+                 .frames,
+             82800);
     QCOMPARE(boxes.shown, QStringList{"confirm|本当にやる?|640X480の32bit画像:1枚あたり1201KB\n"
                                       "82800枚の合計サイズ:94,83GB\n\nハードディスクの残:2047,GB"});
 }

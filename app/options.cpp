@@ -1,0 +1,298 @@
+#include "options.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "confirm.h"
+#include "exit_status.h"
+#include "failure.h"
+#include "frame_format.h"
+
+namespace {
+
+constexpr int kMaxDays = 366;
+constexpr int kHelpColumn = 28;  // where the options' texts start in --help
+
+constexpr FrameSizeChoice kSizes[] = {FrameSizeChoice::Size320x240, FrameSizeChoice::Size640x480};
+constexpr ColourDepthChoice kDepths[] = {ColourDepthChoice::Bits24, ColourDepthChoice::Bits32};
+
+QString Quoted(const std::string& bytes) { return u'\'' + PathText(bytes) + u'\''; }
+
+QString SizeName(FrameSizeChoice size) {
+    const FrameFormat& format = ChooseFrameFormat(size, ColourDepthChoice::Bits24);
+    return QStringLiteral("%1x%2").arg(format.width).arg(format.height);
+}
+
+QString DepthName(ColourDepthChoice depth) {
+    return QString::number(ChooseFrameFormat(FrameSizeChoice::Size320x240, depth).bitsPerPixel);
+}
+
+// "320x240 or 640x480", "24 or 32".
+template <typename Choice, std::size_t N>
+QString Choices(const Choice (&choices)[N], QString (*name)(Choice)) {
+    QStringList names;
+    for (const Choice c : choices) names << name(c);
+    return names.join(QStringLiteral(" or "));
+}
+
+template <typename Choice, std::size_t N>
+Choice ChoiceOf(const Choice (&choices)[N], QString (*name)(Choice), const std::string& value,
+                const char* option, const char* what) {
+    const QString text = PathText(value).toLower();
+    for (const Choice c : choices)
+        if (text == name(c)) return c;
+    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
+                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
+                              Choices(choices, name))};
+}
+
+QString Range(SettingNumber n) {
+    const SettingRange& r = kSettingRanges[n];
+    return QStringLiteral("%1 to %2 (default %3)").arg(r.lower).arg(r.scriptUpper).arg(r.initial);
+}
+
+std::uint8_t Setting(const std::string& value, SettingNumber n, const char* what) {
+    const SettingRange& r = kSettingRanges[n];
+    return static_cast<std::uint8_t>(NumberOption(value, r.option, r.lower, r.scriptUpper, what));
+}
+
+QDate DateOf(const std::string& value) {
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QString text = PathText(value);
+    const QDate date = shape.match(text).hasMatch()
+                           ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
+                           : QDate();
+    if (!date.isValid() || date < kFirstRunDate || date > kLastRunDate)
+        throw UsageError{
+            QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+    return date;
+}
+
+using Row = OptionRow<CommandOptions>;
+
+std::vector<Row> MakeProgramOptions() {
+    const SettingRange& start = kSettingRanges[kStartHourNumber];
+    const SettingRange& end = kSettingRanges[kEndHourNumber];
+    const SettingRange& interval = kSettingRanges[kIntervalNumber];
+    return {
+        {"date", 0, "YYYY-MM-DD", QStringLiteral("date of the frames (default: today)"),
+         [](CommandOptions& o, const std::string& v) { o.settings.RunDate = DateOf(v); }},
+        {"days", 0, "N",
+         QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays),
+         [](CommandOptions& o, const std::string& v) {
+             o.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
+         }},
+        {start.option, 0, "H", QStringLiteral("first hour, ") + Range(kStartHourNumber),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.StartHour = Setting(v, kStartHourNumber, "hour");
+         }},
+        {end.option, 0, "H",
+         QStringLiteral("hour to stop before, ") + Range(kEndHourNumber) +
+             QStringLiteral(";\n%1 is midnight, the default of --live").arg(end.scriptUpper),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.EndHour = Setting(v, kEndHourNumber, "hour");
+             o.endGiven = true;
+         }},
+        {interval.option, 0, "S", QStringLiteral("seconds between frames, ") + Range(kIntervalNumber),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.IntervalSeconds = Setting(v, kIntervalNumber, "interval");
+         }},
+        {"size", 0, "WxH",
+         QStringLiteral("%1 (default %2)")
+             .arg(Choices(kSizes, SizeName), SizeName(RunSettings().FrameSize)),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.FrameSize = ChoiceOf(kSizes, SizeName, v, "size", "size");
+         }},
+        {"depth", 0, "BITS",
+         QStringLiteral("bits per pixel, %1 (default %2)")
+             .arg(Choices(kDepths, DepthName), DepthName(RunSettings().ColourDepth)),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.ColourDepth = ChoiceOf(kDepths, DepthName, v, "depth", "depth");
+         }},
+        {"output", 0, "DIR",
+         QStringLiteral("folder of the dated tree (default: beside the\nprogram); made when "
+                        "missing"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty()) throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
+             o.output = v;
+         }},
+        {"caption-face", 0, "FACE",
+         QStringLiteral("japanese or western: the face of the captions\n(default: by the locale, "
+                        "as the window)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v == "japanese") {
+                 o.captionFace = CaptionFaceChoice::Japanese;
+             } else if (v == "western") {
+                 o.captionFace = CaptionFaceChoice::Western;
+             } else {
+                 throw UsageError{
+                     QStringLiteral("invalid face %1 for '--caption-face' (japanese or western)")
+                         .arg(Quoted(v))};
+             }
+         }},
+        {"live", 0, nullptr,
+         QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
+                        "name appearing only once whole"),
+         [](CommandOptions& o, const std::string&) { o.live = true; }},
+        {"yes", 'y', nullptr, QStringLiteral("answer the confirmation with yes"),
+         [](CommandOptions& o, const std::string&) { o.yes = true; }},
+        {"estimate", 0, nullptr, QStringLiteral("print the summary and write nothing"),
+         [](CommandOptions& o, const std::string&) { o.estimate = true; }},
+        {"help", 'h', nullptr, QStringLiteral("show this help"),
+         [](CommandOptions& o, const std::string&) { o.help = true; }},
+        {"version", 'v', nullptr, QStringLiteral("show the version"),
+         [](CommandOptions& o, const std::string&) { o.version = true; }},
+    };
+}
+
+}  // namespace
+
+const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
+    static const std::vector<Row> rows = MakeProgramOptions();
+    return rows;
+}
+
+int NumberOption(const std::string& value, const char* option, int low, int high,
+                 const char* what) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    const QString text = PathText(value);
+    const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
+    if (n < low || n > high) {
+        throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4 to %5)")
+                             .arg(QLatin1String(what), Quoted(value), QLatin1String(option))
+                             .arg(low)
+                             .arg(high)};
+    }
+    return n;
+}
+
+namespace {
+
+std::size_t LongOption(const std::vector<OptionName>& names, const std::string& name,
+                       const std::string& typed) {
+    std::size_t found = names.size();
+    QStringList candidates;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (name == names[i].name) return i;
+        if (std::string_view(names[i].name).substr(0, name.size()) == name) {
+            found = i;
+            candidates << QStringLiteral("'--%1'").arg(QLatin1String(names[i].name));
+        }
+    }
+    if (candidates.size() == 1) return found;
+    if (candidates.isEmpty())
+        throw UsageError{QStringLiteral("unrecognized option ") + Quoted(typed)};
+    throw UsageError{QStringLiteral("option %1 is ambiguous; possibilities: %2")
+                         .arg(Quoted(typed), candidates.join(u' '))};
+}
+
+}  // namespace
+
+std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
+                                               const std::vector<std::string>& arguments) {
+    std::map<std::size_t, std::string> values;
+    bool operands = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (operands || arg.size() < 2 || arg[0] != '-') {
+            throw UsageError{QStringLiteral("extra operand ") + Quoted(arg)};
+        }
+        if (arg == "--") {
+            operands = true;
+            continue;
+        }
+        if (arg[1] != '-') {
+            for (const char c : arg.substr(1)) {
+                std::size_t row = names.size();
+                for (std::size_t r = 0; r < names.size(); ++r)
+                    row = names[r].shortName == c ? r : row;
+                if (row == names.size())
+                    throw UsageError{QStringLiteral("invalid option -- ") +
+                                     Quoted(std::string(1, c))};
+                values[row] = {};
+            }
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+        const std::size_t row = LongOption(names, name, arg.substr(0, equals));
+        const QString shown = QStringLiteral("--") + QLatin1String(names[row].name);
+        if (!names[row].takesValue) {
+            if (equals != std::string::npos)
+                throw UsageError{QStringLiteral("option '%1' doesn't allow an argument").arg(shown)};
+            values[row] = {};
+            continue;
+        }
+        if (equals != std::string::npos) {
+            values[row] = arg.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            values[row] = arguments[++i];
+        } else {
+            throw UsageError{QStringLiteral("option '%1' requires an argument").arg(shown)};
+        }
+    }
+    return values;
+}
+
+QString OptionLines(const std::vector<std::pair<QString, QString>>& namesAndHelp) {
+    QString text;
+    for (const auto& [left, help] : namesAndHelp) {
+        const QStringList lines = help.split(u'\n');
+        text += left.leftJustified(kHelpColumn) + lines.first() + u'\n';
+        for (const QString& more : lines.mid(1)) text += QString(kHelpColumn, u' ') + more + u'\n';
+    }
+    return text;
+}
+
+CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today) {
+    const std::vector<Row>& rows = ProgramOptions();
+    std::vector<OptionName> names;
+    for (const Row& row : rows) names.push_back({row.name, row.shortName, row.argName != nullptr});
+    const std::map<std::size_t, std::string> values = ReadOptions(names, arguments);
+
+    CommandOptions options;
+    // --help and --version answer whatever else is given.
+    for (const auto& [index, value] : values) {
+        const QLatin1String name(rows[index].name);
+        if (name == QLatin1String("help") || name == QLatin1String("version"))
+            rows[index].apply(options, value);
+    }
+    if (options.help || options.version) return options;
+
+    options.settings.RunDate = today;
+    for (const auto& [index, value] : values) rows[index].apply(options, value);
+    RunSettings& s = options.settings;
+    if (options.live && s.RunDate != today) {
+        throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
+                             .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
+    }
+    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
+    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
+        throw UsageError{QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
+                             .arg(options.days)
+                             .arg(left)
+                             .arg(s.RunDate.toString(Qt::ISODate))};
+    }
+    if (options.live && !options.endGiven)
+        s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
+    return options;
+}
+
+QString HelpText(const QString& program) {
+    QStringList stops;
+    for (const StopSignal& stop : kStopSignals) stops << QLatin1String(stop.name);
+    const QString last = stops.takeLast();
+    return QStringLiteral(
+               "Usage: %1 [OPTION]...\n"
+               "Writes time-stamped BMP frames into yymmdd/yymmddHH/yymmddHHMMSS.bmp, as "
+               "the\nwindow does, without one. Without options it opens its window.\n\n")
+               .arg(program) +
+           OptionsHelp(ProgramOptions()) +
+           QStringLiteral(
+               "\nThe run takes the window's checks: the end hour after the start hour, and\n"
+               "%1 MB left free on the disk of --output after it. %2 and %3\n"
+               "end it after the frame being written.\n\n")
+               .arg(kFreeMarginKB / 1024)
+               .arg(stops.join(QStringLiteral(", ")), last) +
+           ExitStatusHelp();
+}

@@ -3,7 +3,7 @@
 //
 // Six cases, each on a fresh tree and then as a rerun over the tree it has just written:
 //   run           RunFrames with a view that shows nothing
-//   window run    RunFrames with the window's own view: a real QProgressBar on a shown window
+//   window run    RunFrames with the window's own view: its own progress bar, on the shown window
 //   command line  the program's options, with --yes, standard error not a terminal
 //   two days      the run over two dates at once (--days 2), frames counted over both
 //   bare loop     the same files, no painting, no names but the path, truncated in place
@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScreen>
@@ -36,6 +35,8 @@
 #include "command_line.h"
 #include "font_faces.h"
 #include "frame_format.h"
+#include "main_window.h"
+#include "options.h"
 #include "output_names.h"
 #include "qt_ui.h"
 #include "run.h"
@@ -169,53 +170,53 @@ double Median(std::vector<double> v) {
 }
 
 struct BenchOptions {
-    Bench bench;
+    CommandOptions run;
     int rounds = 5;
-    QString keep;
+    std::string keep;
+    bool help = false;
 };
 
-// The settings from the options, or nothing when one is out of range.
-std::optional<BenchOptions> ParseBench(const QApplication& app) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Frames per second of a run, silent and with the window's view, against a bare write "
-        "loop of the same files; each on a fresh tree and as a rerun.");
-    parser.addHelpOption();
-    const QCommandLineOption date("date", "Run date (default: today).", "YYYY-MM-DD");
-    const QCommandLineOption start("start", "Start hour (default 0).", "H", "0");
-    const QCommandLineOption end("end", "End hour, exclusive (default 1).", "H", "1");
-    const QCommandLineOption interval("interval", "Seconds between frames, 1..15 (default 1).", "S",
-                                      "1");
-    const QCommandLineOption size("size", "320x240 or 640x480 (default 320x240).", "WxH",
-                                  "320x240");
-    const QCommandLineOption depth("depth", "24 or 32 (default 24).", "BITS", "24");
-    const QCommandLineOption rounds("rounds", "Rounds, the order alternating (default 5).", "N",
-                                    "5");
-    const QCommandLineOption keep(
-        "keep", "Also write one window run's tree into DIR (timed), and leave it there.", "DIR");
-    parser.addOptions({date, start, end, interval, size, depth, rounds, keep});
-    parser.process(app);
+// The run's options through the program's own rows, and the benchmark's own.
+std::vector<OptionRow<BenchOptions>> BenchRows() {
+    std::vector<OptionRow<BenchOptions>> rows;
+    for (const char* name : {"date", "start", "end", "interval", "size", "depth"})
+        rows.push_back(RowFor(name, &BenchOptions::run));
+    rows[3].help = QStringLiteral("seconds between frames, 1 to 15 (default 1 here)");
+    rows.push_back({"rounds", 0, "N", QStringLiteral("rounds, the order alternating (default 5)"),
+                    [](BenchOptions& o, const std::string& v) {
+                        o.rounds = NumberOption(v, "rounds", 1, 999, "number of rounds");
+                    }});
+    rows.push_back({"keep", 0, "DIR",
+                    QStringLiteral("also write one window run's tree into DIR (timed),\nand "
+                                   "leave it there"),
+                    [](BenchOptions& o, const std::string& v) { o.keep = v; }});
+    rows.push_back({"help", 'h', nullptr, QStringLiteral("show this help"),
+                    [](BenchOptions& o, const std::string&) { o.help = true; }});
+    return rows;
+}
 
+// The settings from the options; a usage error ends the program, as the program's own do.
+BenchOptions ParseBench(const std::vector<std::string>& arguments) {
+    const std::vector<OptionRow<BenchOptions>> rows = BenchRows();
     BenchOptions options;
-    RunSettings& settings = options.bench.settings;
-    settings.RunDate = parser.isSet(date) ? QDate::fromString(parser.value(date), Qt::ISODate)
-                                          : QDate::currentDate();
-    settings.StartHour = std::uint8_t(parser.value(start).toUInt());
-    settings.EndHour = std::uint8_t(parser.value(end).toUInt());
-    settings.IntervalSeconds = std::uint8_t(parser.value(interval).toUInt());
-    settings.FrameSize = parser.value(size) == "640x480" ? FrameSizeChoice::Size640x480
-                                                         : FrameSizeChoice::Size320x240;
-    settings.ColourDepth =
-        parser.value(depth) == "32" ? ColourDepthChoice::Bits32 : ColourDepthChoice::Bits24;
-    if (!settings.RunDate.isValid() || settings.IntervalSeconds < 1 ||
-        settings.IntervalSeconds > 15 || settings.EndHour > 24 ||
-        settings.EndHour <= settings.StartHour ||
-        (parser.value(size) != "320x240" && parser.value(size) != "640x480") ||
-        (parser.value(depth) != "24" && parser.value(depth) != "32")) {
-        return std::nullopt;
+    options.run.settings.RunDate = QDate::currentDate();
+    options.run.settings.IntervalSeconds = 1;  // 3,600 frames an hour
+    try {
+        ApplyOptions(rows, arguments, options);
+        if (!(options.run.settings.EndHour > options.run.settings.StartHour))
+            throw UsageError{QStringLiteral("the end hour must come after the start hour")};
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "frames_bench: %s\nTry 'frames_bench --help' for more information.\n",
+                     qPrintable(e.text));
+        std::exit(2);
     }
-    options.rounds = std::max(1, parser.value(rounds).toInt());
-    options.keep = parser.value(keep);
+    if (options.help) {
+        std::printf("Usage: frames_bench [OPTION]...\n"
+                    "Frames per second of a run, silent and with the window's view, against a "
+                    "bare\nwrite loop of the same files; each on a fresh tree and as a rerun.\n\n%s",
+                    qPrintable(OptionsHelp(rows)));
+        std::exit(0);
+    }
     return options;
 }
 
@@ -285,12 +286,9 @@ int main(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     RegisterFaceSubstitutions();
-    std::optional<BenchOptions> options = ParseBench(app);
-    if (!options) {
-        std::fprintf(stderr, "Settings out of range; see --help.\n");
-        return 2;
-    }
-    Bench& b = options->bench;
+    const BenchOptions options = ParseBench(std::vector<std::string>(argv, argv + argc));
+    Bench b;
+    b.settings = options.run.settings;
     b.count = CountFrames(b.settings);
     const FrameFormat& format = FrameFormatOf(b.settings);
     b.fileSize = sizeof(BmpHeader) + BmpStride(format.width, format.bitsPerPixel) * format.height;
@@ -299,16 +297,13 @@ int main(int argc, char** argv) {
         screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : kLayoutPpi;
     b.font = CaptionFont(ppi, QLocale::system());
 
-    // The window's progress bar, as the window has it: shown, on a shown window.
-    QWidget window;
-    window.resize(247, 280);
-    QProgressBar bar(&window);
-    bar.setGeometry(40, 48, 150, 16);
-    bar.setTextVisible(false);
-    bar.hide();
+    // The window itself, shown, for its own progress bar.
+    TForm1 window({[] { return std::string("/nonexistent/"); },
+                   [](const std::string&, const std::string&) { return 0; }, QLocale::c(),
+                   b.font});
     window.show();
     b.window = &window;
-    b.bar = &bar;
+    b.bar = window.findChild<QProgressBar*>(QStringLiteral("PB0"));
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -316,15 +311,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = scratch.path().toStdString();
-    auto seconds = RunRounds(b, base, options->rounds);
-    if (!options->keep.isEmpty()) {
-        const std::string kept =
-            std::filesystem::absolute(options->keep.toStdString()).string() + '/';
+    auto seconds = RunRounds(b, base, options.rounds);
+    if (!options.keep.empty()) {
+        const std::string kept = std::filesystem::absolute(options.keep).string() + '/';
         std::filesystem::create_directories(kept);
         const double s = Timed([&] { RunCase(b, "window run", kept); });
         std::printf("kept a window run's tree in %s (%.0f frames/s)\n", kept.c_str(), b.count / s);
     }
     std::filesystem::remove_all(base);
-    Report(b, seconds, options->rounds);
+    Report(b, seconds, options.rounds);
     return 0;
 }

@@ -127,35 +127,31 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     if (!options.output.empty()) output.emplace(options.output);
     const std::string root = output ? output->Root() : context.programFolder();
 
-    // The estimate counts from when it is shown; the run, from when it starts, after the question.
-    const std::int64_t liveFrom = options.live ? LiveStart(context.clock) : 0;
-    const auto count = [&] {
-        return options.live ? CountLiveFrames(settings, options.days, liveFrom)
-                            : CountFrames(settings) * options.days;
-    };
-    TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
-    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
-        return TightestRoom(options, root, liveFrom, context.freeSpace, kbPerFrame);
-    };
-    const Confirmation confirmation =
-        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(), count);
-    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
-    if (output) output->Keep();
-
-    RegisterFaceSubstitutions();
     RunOptions run;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
-    run.captionFont = CaptionFontOf(options, context.locale);
     run.fileCalls = context.fileCalls;
     run.days = options.days;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     if (options.live) {
         run.live = &context.clock;
-        run.liveFrom = liveFrom;
+        // The estimate counts from when it is shown; the run, from when it starts, after the
+        // question.
+        run.liveFrom = LiveStart(context.clock);
     }
+    TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
+    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
+        return TightestRoom(options, root, run.liveFrom, context.freeSpace, kbPerFrame);
+    };
+    const Confirmation confirmation = ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
+                                                 [&] { return CountRunFrames(settings, run); });
+    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    if (output) output->Keep();
+
+    RegisterFaceSubstitutions();
+    run.captionFont = CaptionFontOf(options, context.locale);
     TerminalRunView view(streams);
-    const RunResult result = RunFrames(settings, confirmation.frames, view, run);
+    const RunResult result = RunFrames(settings, view, run);
     const QString skipped =
         options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
     if (result.stopped) {

@@ -279,7 +279,7 @@ void TForm1::Btn1Click() {
 
     m_running = true;
     const auto idleAgain = qScopeGuard([this] { m_running = false; });
-    RunFrames(settings, confirmation.frames, *m_runView,
+    RunFrames(settings, *m_runView,
               {m_options.outputRoot, m_options.locale, m_options.captionFont});
 }
 

@@ -91,7 +91,7 @@ void Run(const Bench& b, const std::string& root, RunView& view, int days = 1) {
     options.locale = QLocale::c();
     options.captionFont = b.font;
     options.days = days;
-    RunFrames(b.settings, b.count * days, view, options);
+    RunFrames(b.settings, view, options);
 }
 
 void Bare(const Bench& b, const std::string& root, bool deleteFirst) {

@@ -292,8 +292,39 @@ std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t
 
 std::int64_t LiveStart(const LiveClock& clock) { return clock.now() + kFolderLeadNs; }
 
-RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
-                    const RunOptions& options) {
+std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options) {
+    return options.live ? CountLiveFrames(settings, options.days, options.liveFrom)
+                        : CountFrames(settings) * options.days;
+}
+
+namespace {
+
+// A live run's turns from its start: the first frame comes a second or more after its folders
+// are made, and after the set-up; the stamps before are not part of the run. `from` is set to
+// that start.
+LiveTurns StartLive(const RunSettings& settings, const RunOptions& options,
+                    const std::string& root, FrameFiles& files, std::int64_t& from) {
+    from = std::max(options.liveFrom, LiveStart(*options.live));
+    for (;;) {
+        LiveTurns turns(settings, options.days, from);
+        if (turns.Peek() == nullptr) return turns;
+        MakeFoldersOf(*turns.Peek(), settings, root, files);
+        const std::int64_t ready = LiveStart(*options.live);
+        if (turns.Peek()->at >= ready) return turns;
+        from = ready;
+    }
+}
+
+void ShowProgressFor(RunView& view, std::int32_t frames) {
+    view.SetProgressMinimum(0);
+    view.SetProgressMaximum(frames);
+    view.SetProgressPosition(0);
+    view.ShowProgress();
+}
+
+}  // namespace
+
+RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
     const QString startText = LongTimeText(view.CurrentTime(), options.locale);
     view.SetBusyCursor();
     // On a failure or a stop the screen is put back as after a finished run.
@@ -305,43 +336,27 @@ RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunVie
     // Before anything is made on disk: a face that cannot draw the caption refuses the run.
     const CaptionGlyphs glyphs(options.captionFont);
     const std::string root = options.outputRoot();
-    // Done with every replaced file (also on a failure) before the run reports anything.
-    std::optional<FrameFiles> files(std::in_place, options.fileCalls,
-                                    options.live ? Publication::WholeOnly : Publication::InPlace);
-    files->OpenDateFolder(DateFolderPath(root, settings.RunDate));
-
     RunResult result;
-    std::optional<LiveTurns> turns;
-    if (options.live) {
-        // The first frame comes a second or more after its folders are made, and after the
-        // set-up: the stamps before are not part of the run.
-        std::int64_t from = std::max(options.liveFrom, LiveStart(*options.live));
-        for (;;) {
-            turns.emplace(settings, options.days, from);
-            if (turns->Peek() == nullptr) break;
-            MakeFoldersOf(*turns->Peek(), settings, root, *files);
-            const std::int64_t ready = LiveStart(*options.live);
-            if (turns->Peek()->at >= ready) break;
-            from = ready;
-        }
-        frameCount = CountLiveFrames(settings, options.days, from);
-    }
-    result.planned = frameCount;
-    view.SetProgressMinimum(0);
-    view.SetProgressMaximum(frameCount);
-    view.SetProgressPosition(0);
-    view.ShowProgress();
-
     {
-        FrameWriter writer(settings, glyphs, *files);
+        // Done with every replaced file (also on a failure) before the run reports anything.
+        FrameFiles files(options.fileCalls,
+                         options.live ? Publication::WholeOnly : Publication::InPlace);
+        files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+        std::int64_t from = 0;
+        std::optional<LiveTurns> turns;
+        if (options.live) turns.emplace(StartLive(settings, options, root, files, from));
+        result.planned = turns ? CountLiveFrames(settings, options.days, from)
+                               : CountRunFrames(settings, options);
+        ShowProgressFor(view, result.planned);
+
+        FrameWriter writer(settings, glyphs, files);
         if (turns) {
-            RecordLive(settings, root, writer, *files, view, options, *turns, result);
+            RecordLive(settings, root, writer, files, view, options, *turns, result);
         } else {
             WriteAtDiskSpeed(settings, root, writer, view, options, result);
         }
-        files->Flush();  // also after a stop: every frame counted is at its name
+        files.Flush();  // also after a stop: every frame counted is at its name
     }
-    files.reset();
 
     restoreOnFailure.dismiss();
     view.HideProgress();

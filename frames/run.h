@@ -81,9 +81,12 @@ std::int64_t LiveStart(const LiveClock& clock);
 
 // One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the
 // progress and busy cursor while it lasts, and the "<start> - <end>" message at its end.
-// `frameCount` is CountFrames(settings) times the days; a live run counts its own from the
-// moment it starts, after `liveFrom`. A Failure ends the
+// A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
+// the
 // run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.
-RunResult RunFrames(const RunSettings& settings, std::int32_t frameCount, RunView& view,
-                    const RunOptions& options);
+RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
+
+// The frames RunFrames writes for `settings` and `options`: CountFrames times the days, or for a
+// live run CountLiveFrames from `liveFrom`. The estimate counts with it too.
+std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options);

@@ -23,7 +23,7 @@ void tst_NoCanvas::failsBeforeMakingAnything() {
     s.RunDate = QDate(2024, 3, 15);
     RecordingView view;
     try {
-        RunFrames(s, CountFrames(s), view,
+        RunFrames(s, view,
                   {[&] { return dir.path().toStdString() + '/'; }, QLocale::c(),
                    CaptionFont(96, kWesternFace)});
         QFAIL("no failure");

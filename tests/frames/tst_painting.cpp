@@ -221,7 +221,7 @@ void tst_Painting::runFramesReadBackAsThePicture() {
     s.ColourDepth = ColourDepthChoice::Bits32;
     RecordingView view;
     const QFont font = TestFont();
-    RunFrames(s, CountFrames(s), view,
+    RunFrames(s, view,
               {[&] { return dir.path().toStdString() + '/'; }, QLocale::c(), font});
 
     const CaptionGlyphs glyphs(font);

@@ -44,7 +44,7 @@ RunSettings EightToTen() {
 QString FailureOfRun(RecordingView& view, const RunOptions& options,
                      const RunSettings& s = EightToTen()) {
     try {
-        RunFrames(s, CountFrames(s), view, options);
+        RunFrames(s, view, options);
     } catch (const Failure& f) {
         return f.Text();
     }
@@ -112,7 +112,7 @@ void tst_Run::multiHourRunWritesTreeAndReports() {
     const RunSettings s = EightToTen();
     RecordingView view;
     view.clock = {QTime(9, 5, 7), QTime(9, 7, 41)};
-    RunFrames(s, CountFrames(s), view, Options(m_dir->path()));
+    RunFrames(s, view, Options(m_dir->path()));
 
     const QStringList files = FilesUnder(m_dir->path());
     QCOMPARE(files.size(), 480);
@@ -150,7 +150,7 @@ void tst_Run::framesAreTheirStampsPaintedAfresh() {
     const RunSettings s = EightToTen();
     RecordingView view;
     const RunOptions options = Options(m_dir->path());
-    RunFrames(s, CountFrames(s), view, options);
+    RunFrames(s, view, options);
 
     FrameRaster raster(320, 240, 24);
     PaintFrameBackground(raster);
@@ -166,12 +166,12 @@ void tst_Run::framesAreTheirStampsPaintedAfresh() {
 void tst_Run::secondRunReplacesEveryFile() {
     const RunSettings s = EightToTen();
     RecordingView first;
-    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    RunFrames(s, first, Options(m_dir->path()));
     const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
     for (const QString& f : fresh.keys()) QVERIFY(QFile::resize(m_dir->filePath(f), 7));
 
     RecordingView second;
-    RunFrames(s, CountFrames(s), second, Options(m_dir->path()));
+    RunFrames(s, second, Options(m_dir->path()));
     QCOMPARE(TreeDigest(m_dir->path()), fresh);
     QCOMPARE(second.calls, first.calls);
     QCOMPARE(second.stepsWhenHidden, 480);
@@ -195,7 +195,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     RunSettings s = EightToTen();
     s.EndHour = 9;
     RecordingView first;
-    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    RunFrames(s, first, Options(m_dir->path()));
     const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
 
     // Freeing an old file's blocks takes a while, as on a disk the tree has been synced to, so
@@ -242,7 +242,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
 void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
     const RunSettings s = EightToTen();
     RecordingView first;
-    RunFrames(s, CountFrames(s), first, Options(m_dir->path()));
+    RunFrames(s, first, Options(m_dir->path()));
     const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
 
     RunOptions options = Options(m_dir->path());
@@ -352,7 +352,7 @@ void tst_Run::severalDaysInOneRun() {
     RunOptions options = Options(m_dir->path());
     options.days = 2;
     RecordingView view;
-    const RunResult result = RunFrames(s, 2 * CountFrames(s), view, options);
+    const RunResult result = RunFrames(s, view, options);
     QCOMPARE(result.written, 480);
     QVERIFY(!result.stopped);
     const QStringList files = FilesUnder(m_dir->path());
@@ -373,7 +373,7 @@ void tst_Run::stopRequestEndsAfterAWholeFrame() {
     RecordingView view;
     options.stopRequested = [&view] { return view.steps >= 20; };
     const RunSettings s = EightToTen();
-    const RunResult result = RunFrames(s, CountFrames(s), view, options);
+    const RunResult result = RunFrames(s, view, options);
     QVERIFY(result.stopped);
     QCOMPARE(result.written, 20);
     const QStringList files = FilesUnder(m_dir->path());
@@ -465,7 +465,7 @@ void tst_Run::liveStampsByTheClock() {
         return ::writev(fd, parts, count);
     };
     RecordingView view;
-    const RunResult result = RunFrames(s, CountLiveFrames(s, 1, options.liveFrom), view, options);
+    const RunResult result = RunFrames(s, view, options);
 
     QVERIFY(result.stopped);
     QCOMPARE(published.join(u' '), written);
@@ -505,7 +505,7 @@ void tst_Run::liveRunGoesOnIntoTheNextDay() {
     options.stopRequested = [&] { return fake.now >= LocalNs(first.addDays(1), 23, 0, 10); };
     QCOMPARE(CountLiveFrames(s, 2, options.liveFrom), 2 + 720);
     RecordingView view;
-    const RunResult result = RunFrames(s, 722, view, options);
+    const RunResult result = RunFrames(s, view, options);
     QCOMPARE(result.written, 4);
     QCOMPARE(FilesUnder(m_dir->path()),
              (QStringList{"240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp",
@@ -634,7 +634,7 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows() {
         return ::renameat2(a, from, b, to, flags);
     };
     RecordingView view;
-    const RunResult result = RunFrames(s, 0, view, options);
+    const RunResult result = RunFrames(s, view, options);
 
     QVERIFY(result.stopped);
     QCOMPARE(published.mid(0, int(firstWritten.count(u' ')) + 1).join(u' '), firstWritten);
@@ -734,7 +734,7 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
             QThread::usleep(500);
         }
     });
-    const RunResult result = RunFrames(s, CountLiveFrames(s, 1, options.liveFrom), view, options);
+    const RunResult result = RunFrames(s, view, options);
     QThread::msleep(20);
     done = true;
     reader.join();
@@ -815,7 +815,7 @@ void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     options.liveFrom = live.now();
     RecordingView view;
     options.stopRequested = [&view] { return view.steps >= 4; };
-    const RunResult result = RunFrames(s, 0, view, options);
+    const RunResult result = RunFrames(s, view, options);
     QThread::msleep(50);
     done = true;
     reader.join();

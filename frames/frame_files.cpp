@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxHolds = 68;  // 64 waiting and 4 being closed: far below most limits
+// 16 waiting for each closing thread, and one being closed by each: far below most limits.
+constexpr std::size_t kMaxHolds = 17 * ReleasePool::kThreads;
 constexpr std::size_t kReserve = 16;   // left to the frame's own create and the rest of the program
 constexpr int kMaxAttempts = 4;        // tries of one call after the pool has freed room
 constexpr int kMaxLeftovers = 4;       // a temporary name that keeps reappearing: give up

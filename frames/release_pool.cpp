@@ -5,12 +5,6 @@
 
 #include <system_error>
 
-namespace {
-
-constexpr std::size_t kThreads = 4;  // overlaps the writeback waits of a few old files
-
-}  // namespace
-
 ReleasePool::ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close)
     : m_maxHolds(maxHolds > 0 ? maxHolds : 1), m_close(std::move(close)) {}
 

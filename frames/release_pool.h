@@ -15,6 +15,8 @@
 // closed, so nothing outlives the run.
 class ReleasePool {
 public:
+    static constexpr std::size_t kThreads = 4;  // overlaps the writeback waits of a few old files
+
     // At most `maxHolds` descriptors are held at once, queued or being closed by `close`.
     ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close);
     ~ReleasePool();

@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-# Tests need no display: Qt draws offscreen.
-export QT_QPA_PLATFORM=offscreen
+# Tests need no display: each draws offscreen (tests/CMakeLists.txt) or starts its own desktop.
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/dayframes-runtime-$(id -u)}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 jobs=$(nproc)

@@ -9,7 +9,7 @@
 set -euo pipefail
 program=$(realpath "$1")
 
-# In memory where it can be: the runs below need their 1.7 GB plus the program's 500 MB margin,
+# In memory where it can be: the runs below need their 1.7 GB plus the program's free margin,
 # which a nearly full disk would refuse.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 app_pid=

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -80,6 +81,7 @@ private slots:
     void answersAtTheTerminal();
     void progressLineFitsTheTerminal_data();
     void progressLineFitsTheTerminal();
+    void wholeRunOnATerminal();
     void stopSignalLeavesOnlyWholeFrames_data();
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
@@ -139,6 +141,10 @@ void tst_CommandLine::init() {
     m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
     m_context.today = [] { return QDate(2024, 3, 15); };
+    // 10:00:00 on that day, standing still unless a test moves it.
+    const std::int64_t tenOClock =
+        QDateTime(QDate(2024, 3, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[tenOClock] { return tenOClock; }, [](std::int64_t) {}};
 }
 
 int tst_CommandLine::Run(const std::vector<std::string>& arguments) {
@@ -149,10 +155,12 @@ void tst_CommandLine::badInputWritesNothing_data() {
     QTest::addColumn<QString>("arguments");  // "@" stands for the test's folder
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");  // all of standard error
+    QTest::addColumn<int>("freeKB");       // of the disk
     const QString tryHelp = "Try 'dayframes --help' for more information.\n";
     const auto usage = [&](const char* tag, const char* arguments, const char* message) {
         QTest::newRow(tag) << arguments << int(kExitUsage)
-                           << "dayframes: " + QString::fromUtf8(message) + '\n' + tryHelp;
+                           << "dayframes: " + QString::fromUtf8(message) + '\n' + tryHelp
+                           << kTenGiB;
     };
     usage("start hour too late", "--start 24", "invalid hour '24' for '--start' (0 to 23)");
     usage("start hour not a number", "--start x", "invalid hour 'x' for '--start' (0 to 23)");
@@ -185,8 +193,10 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("stray argument", "--yes now", "extra operand 'now'");
     usage("live is today", "--live --date 2024-03-14",
           "'--live' records today (2024-03-15), not 2024-03-14");
+    usage("output empty", "--output=", "invalid folder '' for '--output'");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
-        QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n';
+        QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
+                           << kTenGiB;
     };
     output("output is a file", "--output @/file",
            "cannot use '@/file' for '--output': " + SystemErrorText(ENOTDIR));
@@ -200,20 +210,28 @@ void tst_CommandLine::badInputWritesNothing_data() {
            "cannot use '@/" + QString(300, u'n') +
                "' for '--output': " + SystemErrorText(ENAMETOOLONG));
     QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
-                                         << "dayframes: そんなアホな時間設定があるかい\n";
+                                         << "dayframes: そんなアホな時間設定があるかい\n"
+                                         << kTenGiB;
+    // The clock is at 10:00:00 on the day: no stamp left before 10:00.
+    QTest::newRow("nothing left to record today")
+        << "--live --end 10 -y" << int(kExitRefused)
+        << "dayframes: nothing left to record today before 10:00\n" << kTenGiB;
     QTest::newRow("not enough room")
         << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
         << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
-           "562MB\n\nハードディスクの残:976MB\n";
+           "562MB\n\nハードディスクの残:976MB\n"
+        << 1000000;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
         << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"
-           "370MB\n\nハードディスクの残:800MB\n";
+           "370MB\n\nハードディスクの残:800MB\n"
+        << 800 * 1024;  // a day fits, not seven
     QTest::newRow("nobody to answer")
         << "" << int(kExitRefused)
         << "本当にやる?\n" + kSummary240 +
                "\ndayframes: standard input is not a terminal: give --yes to run without "
-               "asking\n";
+               "asking\n"
+        << kTenGiB;
 }
 
 // A clear message on standard error naming what was wrong; not a folder or file is made, and
@@ -222,11 +240,10 @@ void tst_CommandLine::badInputWritesNothing() {
     QFETCH(QString, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(int, freeKB);
     QVERIFY(WriteAll(m_dir->filePath("file"), QByteArray()));
     QCOMPARE(symlink("nowhere", qPrintable(m_dir->filePath("dangling"))), 0);
-    const QString tag = QLatin1String(QTest::currentDataTag());
-    if (tag == "not enough room") m_freeKB = 1000000;
-    if (tag == "not enough room for a week") m_freeKB = 800 * 1024;  // a day fits, not seven
+    m_freeKB = freeKB;
 
     QCOMPARE(Run(Args(QString(arguments).replace(u'@', m_dir->path()))), status);
     QCOMPARE(m_err->Text(), QString(message).replace(u'@', m_dir->path()));
@@ -384,6 +401,8 @@ void tst_CommandLine::answersAtTheTerminal_data() {
     QTest::newRow("y") << QByteArray("y\n") << int(kExitDone);
     QTest::newRow("n") << QByteArray("n\n") << int(kExitRefused);
     QTest::newRow("end of input") << QByteArray() << int(kExitRefused);
+    // Ctrl+C while the question waits: its status, nothing written.
+    QTest::newRow("a stop signal") << QByteArray("^C") << int(kExitSignalBase + SIGINT);
 }
 
 void tst_CommandLine::answersAtTheTerminal() {
@@ -391,6 +410,16 @@ void tst_CommandLine::answersAtTheTerminal() {
     QFETCH(int, status);
     std::fwrite(typed.constData(), 1, std::size_t(typed.size()), m_in->File());
     std::rewind(m_in->File());
+    // A terminal whose read is cut short by Ctrl+C, as the signal interrupts it.
+    cookie_io_functions_t interrupted{};
+    interrupted.read = [](void*, char*, size_t) -> ssize_t {
+        raise(SIGINT);
+        errno = EINTR;
+        return -1;
+    };
+    FILE* const cut = fopencookie(nullptr, "r", interrupted);
+    const auto closeCut = qScopeGuard([cut] { std::fclose(cut); });
+    if (typed == "^C") m_context.streams.in = cut;
     m_context.streams.inIsTerminal = true;
     QCOMPARE(Run(Args("--end 1 --output " + Root() + "/out")), status);
     QVERIFY(m_err->Text().startsWith("本当にやる?\n" + kSummary240 + "\n[Y/n] "));
@@ -456,6 +485,24 @@ void tst_CommandLine::stopSignalLeavesOnlyWholeFrames_data() {
     QTest::newRow("Ctrl+C") << int(SIGINT) << "Ctrl+C";
     QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
     QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+}
+
+// A whole run with standard error on a terminal: the summary, the progress line drawn and
+// cleared, the completion text on standard output, every frame.
+void tst_CommandLine::wholeRunOnATerminal() {
+    m_context.streams.errIsTerminal = true;
+    m_context.streams.columns = [] { return 60; };
+    m_context.streams.steadyMs = [this] { return m_steadyMs += 300; };
+    QCOMPARE(Run(Args("-y --start 10 --end 11 --output " + Root() + "/out")), int(kExitDone));
+    const QString err = m_err->Text();
+    QVERIFY2(err.startsWith(kSummary240 + "\n\r0/240"), qPrintable(err.left(200)));
+    QVERIFY2(err.contains(QRegularExpression("\r\\d+/240 +\\d+%")), qPrintable(err.right(200)));
+    QVERIFY2(err.endsWith("\r\x1b[K"), qPrintable(err.right(40)));
+    for (const QString& line : err.split(u'\r')) QVERIFY2(line.size() - 3 < 60, qPrintable(line));
+    QVERIFY(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
+                .match(m_out->Text())
+                .hasMatch());
+    QCOMPARE(FilesUnder(Root() + "/out").size(), 240);
 }
 
 // A stop signal ends the run after the frame being written: no completion line, every file

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -198,9 +200,12 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     RunFrames(s, first, Options(m_dir->path()));
     const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
 
-    // Freeing an old file's blocks takes a while, as on a disk the tree has been synced to, so
-    // the pool fills up to what it may hold.
+    // The pool's closers wait until the run has handed over all it may hold (as on a disk whose
+    // old blocks take long to free), whatever the machine's speed; a bound never reached fails
+    // the count below after the wait's limit instead of hanging.
     std::mutex mutex;
+    std::condition_variable filled;
+    bool full = false;
     int held = 0;
     int mostHeld = 0;
     int tableFull = 0;
@@ -210,12 +215,18 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
         std::lock_guard lock(mutex);
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) ++tableFull;
         if (fd >= 0 && (flags & O_PATH)) mostHeld = std::max(mostHeld, ++held);
+        if (held > bound) {
+            full = true;
+            filled.notify_all();
+        }
         return fd;
     };
     options.fileCalls.release = [&](int fd) {
-        QThread::msleep(3);
-        std::lock_guard lock(mutex);
-        --held;
+        {
+            std::unique_lock lock(mutex);
+            filled.wait_for(lock, std::chrono::seconds(20), [&] { return full; });
+            --held;
+        }
         return ::close(fd);
     };
 
@@ -231,8 +242,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     QCOMPARE(failure, QString());
     QCOMPARE(tableFull, 0);
     // The one held by the frame being written, besides those the pool has.
-    QVERIFY2(mostHeld <= bound + 1, qPrintable(QString::number(mostHeld)));
-    if (bound > 0) QVERIFY2(mostHeld >= bound, qPrintable(QString::number(mostHeld)));
+    if (bound > 0) QCOMPARE(mostHeld, bound + 1);
     QCOMPARE(TreeDigest(m_dir->path()), fresh);
 }
 

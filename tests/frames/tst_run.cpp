@@ -163,7 +163,7 @@ void tst_Run::framesAreTheirStampsPaintedAfresh() {
     QVERIFY(ReadAll(m_dir->filePath(frame)) == expected);
 }
 
-// Every frame is deleted and written anew, whatever was in its place, and the screen goes through
+// Every frame is written anew over what was in its place, and the screen goes through
 // the same steps as on a fresh tree.
 void tst_Run::secondRunReplacesEveryFile() {
     const RunSettings s = EightToTen();

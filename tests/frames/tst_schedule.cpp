@@ -33,7 +33,7 @@ private slots:
     void minutePattern();
     void boundaries_data();
     void boundaries();
-    void largestCountFitsSigned32();
+    void windowsLongestDayIsCountedAndWalked();
     void failingActionEndsWalk();
 };
 
@@ -119,7 +119,7 @@ void tst_Schedule::boundaries() {
     QCOMPARE(Seconds(stamps.back()), last);
 }
 
-void tst_Schedule::largestCountFitsSigned32() {
+void tst_Schedule::windowsLongestDayIsCountedAndWalked() {
     const RunSettings s = Settings(0, 23, 1);
     QCOMPARE(CountFrames(s), std::int32_t{82800});
     QCOMPARE(int(Walk(s).size()), 82800);

@@ -19,8 +19,9 @@ QString StartupTitle(const std::function<std::string()>& executablePath, const c
 class Application : public QApplication {
     Q_OBJECT
 public:
-    Application(int& argc, char** argv,
-                const std::function<std::string()>& executablePath = [] { return ExecutablePath(); });
+    Application(
+        int& argc, char** argv,
+        const std::function<std::string()>& executablePath = [] { return ExecutablePath(); });
 
     static QString Title();
     // The window failure boxes belong to, whether or not it is active at the time.

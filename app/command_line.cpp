@@ -84,9 +84,8 @@ int Finished(const TerminalStreams& streams, int status) {
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
 // the margin for the frames that go there, by its real figure.
-RunRoom TightestRoom(const CommandOptions& options, const std::string& root,
-                     std::int64_t liveFrom, const FreeSpaceSource& source,
-                     std::int64_t kbPerFrame) {
+RunRoom TightestRoom(const CommandOptions& options, const std::string& root, std::int64_t liveFrom,
+                     const FreeSpaceSource& source, std::int64_t kbPerFrame) {
     const RunSettings& settings = options.settings;
     std::vector<std::string> dateFolders;
     for (int day = 0; day < options.days; ++day)
@@ -143,8 +142,9 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
         return TightestRoom(options, root, run.liveFrom, context.freeSpace, kbPerFrame);
     };
-    const Confirmation confirmation = ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
-                                                 [&] { return CountRunFrames(settings, run); });
+    const Confirmation confirmation =
+        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
+                   [&] { return CountRunFrames(settings, run); });
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
 

@@ -20,7 +20,7 @@
 struct CommandLineContext {
     TerminalStreams streams;
     std::function<std::string()> programFolder;  // the default output root, ending in '/'
-    FreeSpaceSource freeSpace;  // of every disk the run's dates go to
+    FreeSpaceSource freeSpace;                   // of every disk the run's dates go to
     QLocale locale;  // texts and the caption face, as the window takes them
     std::function<QDate()> today;
     LiveClock clock;  // the real-time clock a live run records by

@@ -18,8 +18,7 @@ constexpr StatusRow kStatusRows[] = {
     {"3    ",
      "refused: the hours, the free space, nothing left to record, or the\nconfirmation declined "
      "or not possible"},
-    {"128+N  ",
-     "stopped by signal N (%1); the frames\nwritten so far stay, every one whole"},
+    {"128+N  ", "stopped by signal N (%1); the frames\nwritten so far stay, every one whole"},
 };
 
 constexpr int kContinuationIndent = 7;

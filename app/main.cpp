@@ -1,13 +1,12 @@
 #include <signal.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 #include "application.h"
 #include "command_line.h"
@@ -53,8 +52,9 @@ int CommandLineMain(int argc, char** argv) {
 // of Qt's abort.
 QString NoDisplayText(const char* argv0) {
     const QString program = QString::fromLocal8Bit(argv0 ? argv0 : "dayframes").section(u'/', -1);
-    return program + QStringLiteral(": no display to open the window on; options run without one: "
-                                    "--help\n");
+    return program + QStringLiteral(
+                         ": no display to open the window on; options run without one: "
+                         "--help\n");
 }
 
 const char* g_argv0 = nullptr;

@@ -32,7 +32,6 @@ namespace {
 
 constexpr QPoint kWindowPosition(192, 107);
 constexpr QSize kWindowSize(247, 280);  // outer size, frame and title bar included
-constexpr int kFrameWaitMs = 2000;      // how long a window manager may take to add its frame
 constexpr int kLabelFontPixels = 16;
 // On a value's label and its steppers: the value's number; on a stepper: its step.
 constexpr const char* kValueProperty = "dayframesValue";
@@ -52,24 +51,6 @@ QStringList TextsOf(const QLabel* label) {
     for (int v = kSettingRanges[n].lower; v <= kSettingRanges[n].upper; ++v)
         texts << ValueText(n, v);
     return texts;
-}
-
-// The strip was laid out for the window face's advances at 16 px. Where another face resolves
-// (a machine without ours), the labels take it a whole pixel smaller at a time until every text
-// they can show fits its box, in width and in height: never clipped, never spilling.
-int FittingLabelPixels(const QList<QLabel*>& labels) {
-    int pixels = kLabelFontPixels;
-    for (; pixels > 1; --pixels) {
-        const QFontMetrics metrics(WindowFace(pixels));
-        bool fits = true;
-        for (const QLabel* label : labels) {
-            fits = fits && metrics.height() <= label->height();
-            for (const QString& text : TextsOf(label))
-                fits = fits && metrics.horizontalAdvance(text) <= label->width();
-        }
-        if (fits) break;
-    }
-    return pixels;
 }
 
 QPushButton* MakeButton(const char* caption, QWidget* parent, std::function<void()> onClick) {
@@ -95,8 +76,7 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
     m_runView = std::make_unique<QtRunView>(this, PB0);
     m_boxes = std::make_unique<QtEstimateBoxes>(this);
     Application::SetReportParent(this);
-    move(kWindowPosition);
-    resize(kWindowSize);
+    KeepOuterGeometry(this, QRect(kWindowPosition, kWindowSize));
     FormCreate();
 }
 
@@ -236,7 +216,7 @@ void TForm1::BuildControls() {
     client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
 
     const QList<QLabel*> labels = {Label0, Label1, Label2, Label3, Label4, Label5, Label6};
-    const QFont labelFont = WindowFace(FittingLabelPixels(labels));
+    const QFont labelFont = WindowFace(FittingPixels(labels, TextsOf, kLabelFontPixels));
     for (QLabel* label : labels) label->setFont(labelFont);
     qCDebug(lcWindow, "label face: %s %dpx, window face: %s",
             qPrintable(QFontInfo(labelFont).family()), labelFont.pixelSize(),
@@ -310,34 +290,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
-    if (m_sized) return;
-    m_sized = true;
+    if (m_shown) return;
+    m_shown = true;
     qCDebug(lcWindow, "shown: %s", qPrintable(objectName()));
-    // The outer size includes the frame, which a window manager adds a few milliseconds after
-    // the window is shown: the size is corrected at the first move, resize or expose of the
-    // native window that knows it. Without a window manager no frame comes, and the window
-    // keeps 247 x 280 as it is.
-    QWindow* native = windowHandle();
-    if (!native || FitFrame()) return;
-    native->installEventFilter(this);
-    QTimer::singleShot(kFrameWaitMs, this, [this] {
-        if (QWindow* w = windowHandle()) w->removeEventFilter(this);
-    });
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (watched == windowHandle() &&
-        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose) && FitFrame()) {
-        watched->removeEventFilter(this);
-    }
-    return QScrollArea::eventFilter(watched, event);
-}
-
-bool TForm1::FitFrame() {
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull()) return false;
-    resize(kWindowSize.shrunkBy(frame));
-    move(kWindowPosition);  // a window's position is its frame's corner
-    return true;
 }

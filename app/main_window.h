@@ -44,7 +44,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Sets a control member from the widget the control table made for it.
@@ -59,7 +58,6 @@ private:
     static std::span<const ControlRow> ControlTable();
     QWidget* MakeControl(const ControlRow& row, QWidget* parent);
 
-    bool FitFrame();  // false while the frame is not known
     void BuildControls();
     RunSettings TakeRunSettings() const;
     QLabel* ValueLabel(int n) const;  // the label of kSettingRanges[n]
@@ -91,5 +89,5 @@ private:
     std::unique_ptr<QtRunView> m_runView;
     std::unique_ptr<QtEstimateBoxes> m_boxes;
     bool m_running = false;
-    bool m_sized = false;
+    bool m_shown = false;
 };

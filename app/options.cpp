@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kMaxDays = 366;
-constexpr int kHelpColumn = 28;  // where the options' texts start in --help
 
 constexpr FrameSizeChoice kSizes[] = {FrameSizeChoice::Size320x240, FrameSizeChoice::Size640x480};
 constexpr ColourDepthChoice kDepths[] = {ColourDepthChoice::Bits24, ColourDepthChoice::Bits32};
@@ -93,7 +92,8 @@ std::vector<Row> MakeProgramOptions() {
              o.settings.EndHour = Setting(v, kEndHourNumber, "hour");
              o.endGiven = true;
          }},
-        {interval.option, 0, "S", QStringLiteral("seconds between frames, ") + Range(kIntervalNumber),
+        {interval.option, 0, "S",
+         QStringLiteral("seconds between frames, ") + Range(kIntervalNumber),
          [](CommandOptions& o, const std::string& v) {
              o.settings.IntervalSeconds = Setting(v, kIntervalNumber, "interval");
          }},
@@ -152,98 +152,6 @@ const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
     return rows;
 }
 
-int NumberOption(const std::string& value, const char* option, int low, int high,
-                 const char* what) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    const QString text = PathText(value);
-    const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
-    if (n < low || n > high) {
-        throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4 to %5)")
-                             .arg(QLatin1String(what), Quoted(value), QLatin1String(option))
-                             .arg(low)
-                             .arg(high)};
-    }
-    return n;
-}
-
-namespace {
-
-std::size_t LongOption(const std::vector<OptionName>& names, const std::string& name,
-                       const std::string& typed) {
-    std::size_t found = names.size();
-    QStringList candidates;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (name == names[i].name) return i;
-        if (std::string_view(names[i].name).substr(0, name.size()) == name) {
-            found = i;
-            candidates << QStringLiteral("'--%1'").arg(QLatin1String(names[i].name));
-        }
-    }
-    if (candidates.size() == 1) return found;
-    if (candidates.isEmpty())
-        throw UsageError{QStringLiteral("unrecognized option ") + Quoted(typed)};
-    throw UsageError{QStringLiteral("option %1 is ambiguous; possibilities: %2")
-                         .arg(Quoted(typed), candidates.join(u' '))};
-}
-
-}  // namespace
-
-std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
-                                               const std::vector<std::string>& arguments) {
-    std::map<std::size_t, std::string> values;
-    bool operands = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        if (operands || arg.size() < 2 || arg[0] != '-') {
-            throw UsageError{QStringLiteral("extra operand ") + Quoted(arg)};
-        }
-        if (arg == "--") {
-            operands = true;
-            continue;
-        }
-        if (arg[1] != '-') {
-            for (const char c : arg.substr(1)) {
-                std::size_t row = names.size();
-                for (std::size_t r = 0; r < names.size(); ++r)
-                    row = names[r].shortName == c ? r : row;
-                if (row == names.size())
-                    throw UsageError{QStringLiteral("invalid option -- ") +
-                                     Quoted(std::string(1, c))};
-                values[row] = {};
-            }
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const std::size_t row = LongOption(names, name, arg.substr(0, equals));
-        const QString shown = QStringLiteral("--") + QLatin1String(names[row].name);
-        if (!names[row].takesValue) {
-            if (equals != std::string::npos)
-                throw UsageError{QStringLiteral("option '%1' doesn't allow an argument").arg(shown)};
-            values[row] = {};
-            continue;
-        }
-        if (equals != std::string::npos) {
-            values[row] = arg.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            values[row] = arguments[++i];
-        } else {
-            throw UsageError{QStringLiteral("option '%1' requires an argument").arg(shown)};
-        }
-    }
-    return values;
-}
-
-QString OptionLines(const std::vector<std::pair<QString, QString>>& namesAndHelp) {
-    QString text;
-    for (const auto& [left, help] : namesAndHelp) {
-        const QStringList lines = help.split(u'\n');
-        text += left.leftJustified(kHelpColumn) + lines.first() + u'\n';
-        for (const QString& more : lines.mid(1)) text += QString(kHelpColumn, u' ') + more + u'\n';
-    }
-    return text;
-}
-
 CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today) {
     const std::vector<Row>& rows = ProgramOptions();
     std::vector<OptionName> names;
@@ -268,10 +176,11 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
     }
     // The tree names a date by its last two digits of the year: past 9999 they would repeat.
     if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
-        throw UsageError{QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
-                             .arg(options.days)
-                             .arg(left)
-                             .arg(s.RunDate.toString(Qt::ISODate))};
+        throw UsageError{
+            QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
+                .arg(options.days)
+                .arg(left)
+                .arg(s.RunDate.toString(Qt::ISODate))};
     }
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight

@@ -22,8 +22,8 @@ std::string Absolute(const std::string& path) {
 }
 
 [[noreturn]] void Refuse(const std::string& path, const QString& reason) {
-    throw OutputRefused{QStringLiteral("cannot use '%1' for '--output': %2")
-                            .arg(PathText(path), reason)};
+    throw OutputRefused{
+        QStringLiteral("cannot use '%1' for '--output': %2").arg(PathText(path), reason)};
 }
 
 }  // namespace
@@ -58,8 +58,7 @@ void OutputFolder::Make(const std::string& typed) {
         }
         const int error = errno;
         struct stat info;
-        if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
+        if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
         Refuse(typed, SystemErrorText(error == EEXIST ? ENOTDIR : error));
     }
     if (access(m_path.c_str(), W_OK | X_OK) != 0) Refuse(typed, SystemErrorText(errno));

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
+#include "look.h"
 #include "schedule.h"
 
 namespace {
@@ -235,10 +238,77 @@ QString PickerFormat(const QLocale& locale) {
     return format;
 }
 
-
 QDateEdit* MakeDatePicker(const QLocale& locale, QWidget* parent) {
     auto* date = new DatePicker(locale, parent);
     date->setDisplayFormat(PickerFormat(locale));
     date->setDateRange(kFirstRunDate, kLastRunDate);
     return date;
+}
+
+int FittingPixels(const QList<QLabel*>& labels,
+                  const std::function<QStringList(const QLabel*)>& textsOf, int pixels) {
+    for (; pixels > 1; --pixels) {
+        const QFontMetrics metrics(WindowFace(pixels));
+        bool fits = true;
+        for (const QLabel* label : labels) {
+            fits = fits && metrics.height() <= label->height();
+            for (const QString& text : textsOf(label))
+                fits = fits && metrics.horizontalAdvance(text) <= label->width();
+        }
+        if (fits) break;
+    }
+    return pixels;
+}
+
+namespace {
+
+constexpr int kFrameWaitMs = 2000;  // how long a window manager may take to add its frame
+
+class OuterGeometry : public QObject {
+public:
+    OuterGeometry(QWidget* window, const QRect& outer)
+        : QObject(window), m_window(window), m_outer(outer) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && type == QEvent::Show && !m_shown) {
+            m_shown = true;
+            QWindow* native = m_window->windowHandle();
+            if (native && !Fit()) {
+                native->installEventFilter(this);
+                QTimer::singleShot(kFrameWaitMs, this, [this] {
+                    if (QWindow* w = m_window->windowHandle()) w->removeEventFilter(this);
+                });
+            }
+        } else if (watched == m_window->windowHandle() &&
+                   (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose) &&
+                   Fit()) {
+            watched->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool Fit() {  // false while the frame is not known
+        const QMargins frame = m_window->windowHandle()->frameMargins();
+        if (frame.isNull()) return false;
+        m_window->resize(m_outer.size().shrunkBy(frame));
+        m_window->move(m_outer.topLeft());  // a window's position is its frame's corner
+        return true;
+    }
+
+    QWidget* m_window;
+    QRect m_outer;
+    bool m_shown = false;
+};
+
+}  // namespace
+
+void KeepOuterGeometry(QWidget* window, const QRect& outer) {
+    window->move(outer.topLeft());
+    window->resize(outer.size());
+    new OuterGeometry(window, outer);
 }

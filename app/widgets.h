@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
+#include <QRect>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QDateEdit;
 class QGroupBox;
@@ -38,3 +42,16 @@ QGroupBox* MakeGroup(QWidget* parent);
 
 // An opaque white label, its text at the top, left or right.
 QLabel* MakeLabel(const QString& caption, bool rightAligned, QWidget* parent);
+
+// The strip was laid out for the window face's advances at `pixels`. Where another face
+// resolves (a machine without ours), the labels take it a whole pixel smaller at a time until
+// every text each can show (`textsOf`) fits its box, in width and in height: never clipped,
+// never spilling. The pixel size that fits.
+int FittingPixels(const QList<QLabel*>& labels,
+                  const std::function<QStringList(const QLabel*)>& textsOf, int pixels);
+
+// Puts `window` at `outer`, its frame and title bar included. The frame is added by a window
+// manager a few milliseconds after the window is shown: the size is corrected at the first move,
+// resize or expose of the native window that knows it. Without a window manager no frame comes,
+// and the window keeps the outer size as its own.
+void KeepOuterGeometry(QWidget* window, const QRect& outer);

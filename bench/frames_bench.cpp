@@ -211,10 +211,11 @@ BenchOptions ParseBench(const std::vector<std::string>& arguments) {
         std::exit(2);
     }
     if (options.help) {
-        std::printf("Usage: frames_bench [OPTION]...\n"
-                    "Frames per second of a run, silent and with the window's view, against a "
-                    "bare\nwrite loop of the same files; each on a fresh tree and as a rerun.\n\n%s",
-                    qPrintable(OptionsHelp(rows)));
+        std::printf(
+            "Usage: frames_bench [OPTION]...\n"
+            "Frames per second of a run, silent and with the window's view, against a "
+            "bare\nwrite loop of the same files; each on a fresh tree and as a rerun.\n\n%s",
+            qPrintable(OptionsHelp(rows)));
         std::exit(0);
     }
     return options;
@@ -299,8 +300,7 @@ int main(int argc, char** argv) {
 
     // The window itself, shown, for its own progress bar.
     TForm1 window({[] { return std::string("/nonexistent/"); },
-                   [](const std::string&, const std::string&) { return 0; }, QLocale::c(),
-                   b.font});
+                   [](const std::string&, const std::string&) { return 0; }, QLocale::c(), b.font});
     window.show();
     b.window = &window;
     b.bar = window.findChild<QProgressBar*>(QStringLiteral("PB0"));

@@ -21,9 +21,9 @@ namespace {
 
 // 16 waiting for each closing thread, and one being closed by each: far below most limits.
 constexpr std::size_t kMaxHolds = 17 * ReleasePool::kThreads;
-constexpr std::size_t kReserve = 16;   // left to the frame's own create and the rest of the program
-constexpr int kMaxAttempts = 4;        // tries of one call after the pool has freed room
-constexpr int kMaxLeftovers = 4;       // a temporary name that keeps reappearing: give up
+constexpr std::size_t kReserve = 16;  // left to the frame's own create and the rest of the program
+constexpr int kMaxAttempts = 4;       // tries of one call after the pool has freed room
+constexpr int kMaxLeftovers = 4;      // a temporary name that keeps reappearing: give up
 constexpr std::size_t kMaxPending = 32;  // replaced frames synced together
 
 constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -76,7 +76,8 @@ QString MovedText(const std::string& frame, const std::string& folder) {
 }
 
 Failure MovedFailure(const std::string& frame, const std::string& folder) {
-    return Failure(MovedText(frame, folder), PathText(folder) + QStringLiteral(": moved during the run"));
+    return Failure(MovedText(frame, folder),
+                   PathText(folder) + QStringLiteral(": moved during the run"));
 }
 
 // The super block's options of the mount that holds `device`, from /proc/self/mountinfo.
@@ -244,9 +245,9 @@ void FrameFiles::MakeFolders(const OutputNames& names) {
     bool made = false;
     const bool sameDate = names.DateFolder() == m_datePath;
     if (sameDate && m_dateFolder < 0) return;
-    const int date = sameDate ? m_dateFolder
-                              : OpenFolder(AT_FDCWD, names.DateFolder().c_str(), kFolder, error,
-                                           made);
+    const int date = sameDate
+                         ? m_dateFolder
+                         : OpenFolder(AT_FDCWD, names.DateFolder().c_str(), kFolder, error, made);
     if (date < 0) return;
     const int hour = OpenFolder(date, names.HourFolderEntry(), kFolder | O_NOFOLLOW, error, made);
     if (hour >= 0) ::close(hour);
@@ -387,8 +388,7 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
             // stays.
             struct stat standing;
             if (!known || (m_calls.fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           standing.st_dev == written.st_dev &&
-                           standing.st_ino == written.st_ino))
+                           standing.st_dev == written.st_dev && standing.st_ino == written.st_ino))
                 (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
             throw WriteFailure(path, error);
         }
@@ -463,8 +463,9 @@ void FrameFiles::Publish(Pending& frame) {
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
-    if (Retried([&] { return m_calls.renameat2(m_hourFolder, temp, m_hourFolder,
-                                               frame.name.c_str(), 0); }) != 0) {
+    if (Retried([&] {
+            return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
+        }) != 0) {
         error = errno;  // a folder at the frame's name stays, and says so
         Discard(frame);
         throw CreateFailure(frame.path, error);

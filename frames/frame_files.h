@@ -112,7 +112,7 @@ private:
     };
 
     int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
-    void CheckFolders(const std::string& frame);  // named in a failure
+    void CheckFolders(const std::string& frame);           // named in a failure
     bool StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
                   bool& vanished);
     void RemoveLeftovers(int folder);
@@ -122,7 +122,7 @@ private:
     void PublishPending();
     void DiscardPending();
     void Discard(Pending& frame);
-    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
+    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
     int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; leaves fd open
     int Hold(int folder, const char* name);
     bool MayFreeUp(int error);

@@ -3,12 +3,12 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
-#include <ctime>
-#include <vector>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "bmp_file.h"
 #include "frame_files.h"
@@ -302,8 +302,8 @@ namespace {
 // A live run's turns from its start: the first frame comes a second or more after its folders
 // are made, and after the set-up; the stamps before are not part of the run. `from` is set to
 // that start.
-LiveTurns StartLive(const RunSettings& settings, const RunOptions& options,
-                    const std::string& root, FrameFiles& files, std::int64_t& from) {
+LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, const std::string& root,
+                    FrameFiles& files, std::int64_t& from) {
     from = std::max(options.liveFrom, LiveStart(*options.live));
     for (;;) {
         LiveTurns turns(settings, options.days, from);

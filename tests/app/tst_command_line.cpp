@@ -215,7 +215,8 @@ void tst_CommandLine::badInputWritesNothing_data() {
     // The clock is at 10:00:00 on the day: no stamp left before 10:00.
     QTest::newRow("nothing left to record today")
         << "--live --end 10 -y" << int(kExitRefused)
-        << "dayframes: nothing left to record today before 10:00\n" << kTenGiB;
+        << "dayframes: nothing left to record today before 10:00\n"
+        << kTenGiB;
     QTest::newRow("not enough room")
         << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
         << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
@@ -327,8 +328,8 @@ void tst_CommandLine::everyDiskOfTheRunIsChecked_data() {
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("freeText");  // the summary's free space: the tightest disk's
-    QTest::newRow("the date on the small disk") << "--date 2024-03-15" << int(kExitRefused)
-                                                << "540MB";
+    QTest::newRow("the date on the small disk")
+        << "--date 2024-03-15" << int(kExitRefused) << "540MB";
     QTest::newRow("two dates, the second on the small disk")
         << "--date 2024-03-14 --days 2" << int(kExitRefused) << "540MB";
     QTest::newRow("a date on the root's disk") << "--date 2024-03-14" << int(kExitDone) << "10GB";
@@ -608,7 +609,8 @@ void tst_CommandLine::theProgram_data() {
     QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
     // Without options it is the window, which needs a display: it says so.
     QTest::newRow("the window, no display")
-        << "" << 1 << "dayframes: no display to open the window on; options run without one: --help";
+        << "" << 1
+        << "dayframes: no display to open the window on; options run without one: --help";
 }
 
 // The installed program itself, with no display: options reach the run, not Qt.
@@ -626,7 +628,8 @@ void tst_CommandLine::theProgram() {
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(env);
-    process.start(binary, QString(arguments).replace(u'@', m_dir->path()).split(u' ', Qt::SkipEmptyParts));
+    process.start(binary,
+                  QString(arguments).replace(u'@', m_dir->path()).split(u' ', Qt::SkipEmptyParts));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);

@@ -89,7 +89,7 @@ void tst_FreeSpace::followsTheDateFolderAcrossALink() {
 
 void tst_FreeSpace::severalDatesOnSeveralDisks_data() {
     QTest::addColumn<QStringList>("dateDisks");  // the disk of each existing date folder, "-" none
-    QTest::addColumn<QString>("disks");  // each disk measured: "folder:free KiB:frames"
+    QTest::addColumn<QString>("disks");          // each disk measured: "folder:free KiB:frames"
     QTest::newRow("all under the root") << QStringList{"-", "-", "-"} << "root:40:30";
     QTest::newRow("one on the root's disk") << QStringList{"root", "-", "-"} << "root:40:30";
     QTest::newRow("one on a disk of its own")
@@ -117,7 +117,8 @@ void tst_FreeSpace::severalDatesOnSeveralDisks() {
         [&](const std::string& path) { return std::uint64_t(qHash(diskOf(path))); }};
     const std::vector<std::string> dates{"d0", "d1", "d2"};
     QStringList got;
-    for (const RunDisk& disk : RunDisks("root", dates, [](std::size_t) { return 10; }, source))
+    for (const RunDisk& disk : RunDisks(
+             "root", dates, [](std::size_t) { return 10; }, source))
         got << QStringLiteral("%1:%2:%3")
                    .arg(QString::fromStdString(disk.folder))
                    .arg(disk.freeKB)

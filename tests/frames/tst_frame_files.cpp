@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -362,19 +362,26 @@ void tst_FrameFiles::durabilityStepsBeforeTheRename() {
     QCOMPARE(seen, steps);
     QCOMPARE(tree.HourEntries(), frames);
     for (const QString& f : frames)
-        QCOMPARE(ReadAll(tree.HourFolder() + '/' + f), FrameFileBytes(MakeBmpHeader(raster), raster));
+        QCOMPARE(ReadAll(tree.HourFolder() + '/' + f),
+                 FrameFileBytes(MakeBmpHeader(raster), raster));
 }
 
 void tst_FrameFiles::folderMovedBetweenFramesEndsTheRun_data() {
     QTest::addColumn<QString>("folder");  // "date" or "hour"
     QTest::addColumn<QString>("change");  // made to it between the two frames
     QTest::addColumn<bool>("ends");
-    QTest::newRow("date folder moved away") << "date" << "moved" << true;
-    QTest::newRow("hour folder moved away") << "hour" << "moved" << true;
-    QTest::newRow("hour folder replaced by another") << "hour" << "replaced" << true;
-    QTest::newRow("hour folder replaced by a link") << "hour" << "link" << true;
-    QTest::newRow("date folder removed") << "date" << "removed" << false;
-    QTest::newRow("hour folder removed") << "hour" << "removed" << false;
+    QTest::newRow("date folder moved away") << "date"
+                                            << "moved" << true;
+    QTest::newRow("hour folder moved away") << "hour"
+                                            << "moved" << true;
+    QTest::newRow("hour folder replaced by another") << "hour"
+                                                     << "replaced" << true;
+    QTest::newRow("hour folder replaced by a link") << "hour"
+                                                    << "link" << true;
+    QTest::newRow("date folder removed") << "date"
+                                         << "removed" << false;
+    QTest::newRow("hour folder removed") << "hour"
+                                         << "removed" << false;
 }
 
 // A folder of the run moved away or replaced between two frames ends the run there, naming the
@@ -409,9 +416,10 @@ void tst_FrameFiles::folderMovedBetweenFramesEndsTheRun() {
         QCOMPARE(tree.HourEntries(), QStringList{"240315000015.bmp"});
         return;
     }
-    QCOMPARE(text, QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません|"
-                                  "%2: moved during the run")
-                       .arg(tree.Frame(), path));
+    QCOMPARE(text,
+             QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません|"
+                            "%2: moved during the run")
+                 .arg(tree.Frame(), path));
     const QString movedHour = folder == "date" ? moved + "/24031500" : moved;
     QCOMPARE(QDir(movedHour).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"240315000000.bmp", "240315000015.bmp"}));

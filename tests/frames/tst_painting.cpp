@@ -169,9 +169,9 @@ void tst_Painting::runPainterMatchesFullPainting() {
         FrameRaster fresh(320, 240, 24);
         PaintFrameBackground(fresh);
         DrawFrameCaption(fresh, glyphs, caption);
-        QVERIFY2(std::equal(fresh.Pixels(), fresh.Pixels() + fresh.ImageSize(),
-                            incremental.Pixels()),
-                 caption);
+        QVERIFY2(
+            std::equal(fresh.Pixels(), fresh.Pixels() + fresh.ImageSize(), incremental.Pixels()),
+            caption);
     }
 }
 
@@ -221,8 +221,7 @@ void tst_Painting::runFramesReadBackAsThePicture() {
     s.ColourDepth = ColourDepthChoice::Bits32;
     RecordingView view;
     const QFont font = TestFont();
-    RunFrames(s, view,
-              {[&] { return dir.path().toStdString() + '/'; }, QLocale::c(), font});
+    RunFrames(s, view, {[&] { return dir.path().toStdString() + '/'; }, QLocale::c(), font});
 
     const CaptionGlyphs glyphs(font);
     const QRect box(50, 50, glyphs.TextWidth("24/03/15 07:00:00"), glyphs.LineHeight());

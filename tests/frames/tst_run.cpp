@@ -531,7 +531,8 @@ qint64 UtcNs(const QDate& date, int h, int m, int s, int ms = 0) {
 // The process's zone for one test, put back after it.
 class ZoneForTest {
 public:
-    explicit ZoneForTest(const QByteArray& zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+    explicit ZoneForTest(const QByteArray& zone)
+        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }
@@ -556,9 +557,9 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<int>("startHour");
     QTest::addColumn<int>("endHour");
-    QTest::addColumn<qint64>("estimatedAt");  // UTC ns: the estimate, before the question
-    QTest::addColumn<qint64>("startsAt");     // UTC ns: the run, after it
-    QTest::addColumn<qint64>("stopsAt");      // UTC ns
+    QTest::addColumn<qint64>("estimatedAt");    // UTC ns: the estimate, before the question
+    QTest::addColumn<qint64>("startsAt");       // UTC ns: the run, after it
+    QTest::addColumn<qint64>("stopsAt");        // UTC ns
     QTest::addColumn<QString>("firstWritten");  // HHMMSS of the first frames published, in order
     QTest::addColumn<int>("written");
     QTest::addColumn<int>("onDisk");
@@ -566,13 +567,12 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
     QTest::addColumn<int>("estimated");
     const QDate day(2024, 3, 15);
     QTest::newRow("UTC") << QByteArray("UTC") << day << 10 << 11 << UtcNs(day, 10, 0, 2)
-                         << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 16)
-                         << "100005 100010 100015" << 3 << 3 << 719 << 719;
+                         << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 16) << "100005 100010 100015"
+                         << 3 << 3 << 719 << 719;
     // A stamp less than a second after the folders made for it is not part of the run.
-    QTest::newRow("UTC, a stamp too close") << QByteArray("UTC") << day << 10 << 11
-                                            << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 4, 500)
-                                            << UtcNs(day, 10, 0, 16) << "100010 100015" << 2 << 2
-                                            << 718 << 719;
+    QTest::newRow("UTC, a stamp too close")
+        << QByteArray("UTC") << day << 10 << 11 << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 4, 500)
+        << UtcNs(day, 10, 0, 16) << "100010 100015" << 2 << 2 << 718 << 719;
     // Seconds spent at the question are not skipped: the run starts when it starts.
     QTest::newRow("UTC, half a minute at the question")
         << QByteArray("UTC") << day << 10 << 11 << UtcNs(day, 10, 0, 2) << UtcNs(day, 10, 0, 31)
@@ -596,9 +596,8 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
     const QDate autumn(2026, 10, 25);
     QTest::newRow("Berlin, fall back")
         << QByteArray("Europe/Berlin") << autumn << 2 << 4 << UtcNs(autumn, 0, 59, 50)
-        << UtcNs(autumn, 0, 59, 50) << UtcNs(autumn, 2, 0, 6)
-        << "025955 020000 020005 020010" << 1 + 720 + 2 << 720 + 2 << 1 + 720 + 720
-        << 1 + 720 + 720;
+        << UtcNs(autumn, 0, 59, 50) << UtcNs(autumn, 2, 0, 6) << "025955 020000 020005 020010"
+        << 1 + 720 + 2 << 720 + 2 << 1 + 720 + 720 << 1 + 720 + 720;
 }
 
 // A live run writes a stamp at each instant at which the zone's clock shows it, from the first

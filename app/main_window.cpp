@@ -22,6 +22,7 @@
 #include "font_faces.h"
 #include "look.h"
 #include "output_names.h"
+#include "date_picker.h"
 #include "widgets.h"
 
 // Off unless asked for (QT_LOGGING_RULES=dayframes.window=true): scripts that start the

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -28,12 +27,6 @@ QRadioButton* MakeRadioButton(const QString& caption, QWidget* parent);
 
 // A radio group is one tab stop, at its checked button.
 void TabStopWhenChecked(QRadioButton* radio);
-
-// The date picker with its drop-down calendar, in the locale's short date with a four-digit
-// year, over the dates a run can take. Tab leaves it at once; Left and Right go from field to
-// field, Up and Down change one; F4 and Alt+Down open the calendar; "2024/03/15" can be typed as
-// people write it.
-QDateEdit* MakeDatePicker(const QLocale& locale, QWidget* parent);
 
 // The segmented progress bar, hidden until a run shows it.
 QProgressBar* MakeProgressBar(QWidget* parent);

@@ -204,6 +204,8 @@ void tst_CommandLine::badInputWritesNothing_data() {
            "cannot use '@/file/frames' for '--output': " + SystemErrorText(ENOTDIR));
     output("output a dangling link", "--output @/dangling",
            "cannot use '@/dangling' for '--output': a dangling symbolic link");
+    output("output a link that loops", "--output @/loop",
+           "cannot use '@/loop' for '--output': " + SystemErrorText(ELOOP));
     output("output where nothing can be made", "--output /proc/nope",
            "cannot use '/proc/nope' for '--output': " + SystemErrorText(ENOENT));
     output("output name too long", "--output @/" + QByteArray(300, 'n'),
@@ -244,13 +246,14 @@ void tst_CommandLine::badInputWritesNothing() {
     QFETCH(int, freeKB);
     QVERIFY(WriteAll(m_dir->filePath("file"), QByteArray()));
     QCOMPARE(symlink("nowhere", qPrintable(m_dir->filePath("dangling"))), 0);
+    QCOMPARE(symlink("loop", qPrintable(m_dir->filePath("loop"))), 0);
     m_freeKB = freeKB;
 
     QCOMPARE(Run(Args(QString(arguments).replace(u'@', m_dir->path()))), status);
     QCOMPARE(m_err->Text(), QString(message).replace(u'@', m_dir->path()));
     QCOMPARE(m_out->Text(), QString());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             (QStringList{"dangling", "file", "program"}));
+             (QStringList{"dangling", "file", "loop", "program"}));
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

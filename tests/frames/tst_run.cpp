@@ -715,6 +715,7 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
     QVERIFY(inotify_add_watch(watch, qPrintable(hour), IN_CREATE | IN_MOVED_TO) >= 0);
     std::atomic<bool> done = false;
     QStringList problems;
+    std::mutex lateMutex;
     QMap<QString, qint64> lateMs;
     std::thread reader([&] {
         QSet<QString> seen;
@@ -738,13 +739,20 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
                 seen.insert(name);
                 const QDateTime stamp = QDateTime::fromString(name.left(12), "yyMMddHHmmss")
                                             .addYears(100 * ((s.RunDate.year() - 1900) / 100));
+                std::lock_guard lock(lateMutex);
                 lateMs[name] = stamp.msecsTo(QDateTime::currentDateTime());
             }
             QThread::usleep(500);
         }
     });
     const RunResult result = RunFrames(s, view, options);
-    QThread::msleep(20);
+    // Until the reader has looked at the last frame too.
+    (void)QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(lateMutex);
+            return lateMs.size() >= result.written;
+        },
+        5000);
     done = true;
     reader.join();
     close(watch);
@@ -790,7 +798,12 @@ void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     folders[inotify_add_watch(watch, qPrintable(m_dir->path()), IN_CREATE | IN_MOVED_TO)] =
         m_dir->path();
     std::atomic<bool> done = false;
+    std::mutex seenMutex;
     QStringList seen;
+    const auto seenCount = [&] {
+        std::lock_guard lock(seenMutex);
+        return seen.size();
+    };
     std::thread reader([&] {
         alignas(inotify_event) char events[4096];
         while (!done) {
@@ -813,7 +826,10 @@ void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
                         folders[inotify_add_watch(watch, qPrintable(folder),
                                                   IN_CREATE | IN_MOVED_TO)] = folder;
                 }
-                if ((event->mask & IN_MOVED_TO) && name.endsWith(".bmp")) seen << name.mid(6, 6);
+                if ((event->mask & IN_MOVED_TO) && name.endsWith(".bmp")) {
+                    std::lock_guard lock(seenMutex);
+                    seen << name.mid(6, 6);
+                }
                 at += sizeof(inotify_event) + event->len;
             }
         }
@@ -825,7 +841,8 @@ void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     RecordingView view;
     options.stopRequested = [&view] { return view.steps >= 4; };
     const RunResult result = RunFrames(s, view, options);
-    QThread::msleep(50);
+    // Until the watcher has read what it will: a missed frame never comes, and fails below.
+    (void)QTest::qWaitFor([&] { return seenCount() >= result.written; }, 5000);
     done = true;
     reader.join();
     close(watch);

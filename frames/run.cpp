@@ -101,8 +101,8 @@ class LiveTurns {
 public:
     LiveTurns(const RunSettings& settings, int days, std::int64_t from)
         : m_settings(settings), m_days(days), m_from(from) {
-        Fill(0, m_today);
-        Fill(1, m_next);
+        m_day = Fill(0, m_today);
+        m_nextDay = Fill(m_day + 1, m_next);
     }
 
     // The turn `ahead` turns on from the current one (0, 1), or nullptr past the last.
@@ -116,26 +116,28 @@ public:
         if (++m_index < m_today.size()) return;
         m_today.swap(m_next);
         m_index = 0;
-        ++m_day;
-        Fill(m_day + 1, m_next);
+        m_day = m_nextDay;
+        m_nextDay = Fill(m_day + 1, m_next);
     }
 
 private:
-    void Fill(int day, std::vector<LiveTurn>& turns) const {
+    // The turns of the first day from `day` on that has any (a day whose turns are all before
+    // `from`, or all in a gap of the clock, has none); that day, or m_days when none has.
+    int Fill(int day, std::vector<LiveTurn>& turns) const {
         turns.clear();
-        // A day whose turns are all before `from` gives none; the next days still may.
-        while (day < m_days && turns.empty()) {
+        for (; day < m_days; ++day) {
             LocalInstants instants(m_settings.RunDate.addDays(day));
             EnumerateFrameStamps(m_settings, [&](const FrameStamp& stamp) {
                 const LocalInstants::Of2 of = instants.Of(stamp);
                 for (int i = 0; i < of.count; ++i)
                     if (of.ns[i] >= m_from) turns.push_back({day, stamp, of.ns[i]});
             });
-            if (turns.empty()) ++day;
+            if (!turns.empty()) break;
         }
         // The hour the clocks fall back over comes twice, its second pass after the first.
         std::stable_sort(turns.begin(), turns.end(),
                          [](const LiveTurn& a, const LiveTurn& b) { return a.at < b.at; });
+        return day;
     }
 
     const RunSettings& m_settings;
@@ -143,7 +145,8 @@ private:
     std::int64_t m_from;
     std::vector<LiveTurn> m_today;
     std::vector<LiveTurn> m_next;
-    int m_day = 0;
+    int m_day = 0;      // of m_today
+    int m_nextDay = 0;  // of m_next
     std::size_t m_index = 0;
 };
 

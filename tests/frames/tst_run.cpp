@@ -91,6 +91,7 @@ private slots:
     void liveStampsByTheClock_data();
     void liveStampsByTheClock();
     void liveRunGoesOnIntoTheNextDay();
+    void liveRunStartedAfterItsFirstDayRecordsTheNext();
     void liveStampsAreWhatTheLocalClockShows_data();
     void liveStampsAreWhatTheLocalClockShows();
     void liveRunMakesAVanishedFolderAgain();
@@ -520,6 +521,31 @@ void tst_Run::liveRunGoesOnIntoTheNextDay() {
     QCOMPARE(FilesUnder(m_dir->path()),
              (QStringList{"240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp",
                           "240316/24031623/240316230000.bmp", "240316/24031623/240316230005.bmp"}));
+}
+
+// --days 2 --start 23 --end 24, started just before midnight: nothing left of the first day, the
+// second recorded once, whole, nothing skipped.
+void tst_Run::liveRunStartedAfterItsFirstDayRecordsTheNext() {
+    RunSettings s = EightToTen();
+    s.StartHour = 23;
+    s.EndHour = 24;
+    s.IntervalSeconds = 5;
+    FakeClock fake;
+    fake.now = LocalNs(s.RunDate, 23, 59, 59, 500);
+    const LiveClock live = fake.Clock();
+    RunOptions options = Options(m_dir->path());
+    options.live = &live;
+    options.liveFrom = fake.now;
+    options.days = 2;
+    RecordingView view;
+    const RunResult result = RunFrames(s, view, options);
+    QVERIFY(!result.stopped);
+    QCOMPARE(result.planned, 720);
+    QCOMPARE(result.written, 720);
+    QCOMPARE(result.skipped, 0);
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 720);
+    QCOMPARE(files.first(), QStringLiteral("240316/24031623/240316230000.bmp"));
 }
 
 namespace {

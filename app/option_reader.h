@@ -41,14 +41,20 @@ std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& na
 // The --help lines of the options: "  -y, --yes   text", the texts in one column.
 QString OptionLines(const std::vector<std::pair<QString, QString>>& namesAndHelp);
 
+// The names of `rows`, for ReadOptions.
+template <typename Target>
+std::vector<OptionName> NamesOf(const std::vector<OptionRow<Target>>& rows) {
+    std::vector<OptionName> names;
+    for (const OptionRow<Target>& row : rows)
+        names.push_back({row.name, row.shortName, row.argName != nullptr});
+    return names;
+}
+
 // Reads `arguments` against `rows` and applies each value given, in the rows' order.
 template <typename Target>
 void ApplyOptions(const std::vector<OptionRow<Target>>& rows,
                   const std::vector<std::string>& arguments, Target& target) {
-    std::vector<OptionName> names;
-    for (const OptionRow<Target>& row : rows)
-        names.push_back({row.name, row.shortName, row.argName != nullptr});
-    for (const auto& [index, value] : ReadOptions(names, arguments))
+    for (const auto& [index, value] : ReadOptions(NamesOf(rows), arguments))
         rows[index].apply(target, value);
 }
 

@@ -154,9 +154,7 @@ const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
 
 CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today) {
     const std::vector<Row>& rows = ProgramOptions();
-    std::vector<OptionName> names;
-    for (const Row& row : rows) names.push_back({row.name, row.shortName, row.argName != nullptr});
-    const std::map<std::size_t, std::string> values = ReadOptions(names, arguments);
+    const std::map<std::size_t, std::string> values = ReadOptions(NamesOf(rows), arguments);
 
     CommandOptions options;
     // --help and --version answer whatever else is given.

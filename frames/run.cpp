@@ -150,18 +150,18 @@ private:
     std::size_t m_index = 0;
 };
 
+bool StopRequested(const RunOptions& options) {
+    return options.stopRequested && options.stopRequested();
+}
+
 // Waits for the clock to reach `deadline`: false when a stop was asked for meanwhile.
 bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& options) {
     for (;;) {
-        if (options.stopRequested && options.stopRequested()) return false;
+        if (StopRequested(options)) return false;
         const std::int64_t now = clock.now();
         if (now >= deadline) return true;
         clock.sleepUntil(std::min(deadline, now + kLongestWaitNs));
     }
-}
-
-bool StopRequested(const RunOptions& options) {
-    return options.stopRequested && options.stopRequested();
 }
 
 // What every frame of a run shares: its raster, caption painter, header and files.

@@ -6,6 +6,8 @@
 #include "executable.h"
 #include "failure.h"
 #include "font_faces.h"
+#include "manifest.h"
+#include "manifest_file.h"
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
@@ -32,8 +34,11 @@ int StatusOf(Ending ending, const CommandOptions& options, const TerminalStreams
         case Ending::EstimateShown:
             return kExitDone;
         case Ending::NothingLeft:
-            PrintMessage(streams.err, QStringLiteral("nothing left to record today before %1:00")
-                                          .arg(TwoDigitText(options.settings.EndHour)));
+            PrintMessage(streams.err,
+                         options.live ? QStringLiteral("nothing left to record today before %1:00")
+                                            .arg(TwoDigitText(options.settings.EndHour))
+                                      : QStringLiteral("nothing to write: every frame of the run "
+                                                       "is off or dropped"));
             return kExitRefused;
         case Ending::NoTerminal:
             PrintMessage(streams.err,
@@ -84,17 +89,13 @@ int Finished(const TerminalStreams& streams, int status) {
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
 // the margin for the frames that go there, by its real figure.
-RunRoom TightestRoom(const CommandOptions& options, const std::string& root, std::int64_t liveFrom,
+RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
                      const FreeSpaceSource& source, std::int64_t kbPerFrame) {
-    const RunSettings& settings = options.settings;
     std::vector<std::string> dateFolders;
-    for (int day = 0; day < options.days; ++day)
+    for (int day = 0; day < run.days; ++day)
         dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
-        if (!options.live) return CountFrames(settings);
-        RunSettings date = settings;
-        date.RunDate = settings.RunDate.addDays(int(day));
-        return CountLiveFrames(date, 1, liveFrom);
+        return CountDateFrames(settings, run, int(day));
     };
     RunRoom tightest;
     bool first = true;
@@ -125,6 +126,8 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     std::optional<OutputFolder> output;
     if (!options.output.empty()) output.emplace(options.output);
     const std::string root = output ? output->Root() : context.programFolder();
+    std::optional<ManifestFile> manifestFile;
+    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     RunOptions run;
     run.outputRoot = [root] { return root; };
@@ -132,6 +135,8 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.fileCalls = context.fileCalls;
     run.days = options.days;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
+    run.gaps = options.gaps;
+    run.fileTimes = options.fileTimes;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -140,17 +145,25 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     }
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
     const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
-        return TightestRoom(options, root, run.liveFrom, context.freeSpace, kbPerFrame);
+        return TightestRoom(settings, run, root, context.freeSpace, kbPerFrame);
     };
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); });
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
+    std::optional<Manifest> manifest;
+    if (manifestFile) {
+        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        run.manifest = &*manifest;
+    }
 
     RegisterFaceSubstitutions();
     run.captionFont = CaptionFontOf(options, context.locale);
-    TerminalRunView view(streams);
+    // Standard output holds the manifest alone when it is there.
+    TerminalStreams viewStreams = streams;
+    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     const QString skipped =
         options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();

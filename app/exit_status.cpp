@@ -14,10 +14,11 @@ constexpr StatusRow kStatusRows[] = {
     {"1    ",
      "the run failed, or its output could not be written; what was written\nstays, every frame "
      "whole"},
-    {"2    ", "bad usage, or an --output that cannot be used; nothing written"},
+    {"2    ",
+     "bad usage, or an --output or --manifest that cannot be used; nothing\nwritten"},
     {"3    ",
-     "refused: the hours, the free space, nothing left to record, or the\nconfirmation declined "
-     "or not possible"},
+     "refused: the hours, the free space, nothing left to record or to write,\nor the "
+     "confirmation declined or not possible"},
     {"128+N  ", "stopped by signal N (%1); the frames\nwritten so far stay, every one whole"},
 };
 

@@ -50,9 +50,13 @@ std::size_t LongOption(const std::vector<OptionName>& names, const std::string& 
 
 }  // namespace
 
-std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
-                                               const std::vector<std::string>& arguments) {
-    std::map<std::size_t, std::string> values;
+std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
+                                                    const std::vector<std::string>& arguments) {
+    std::multimap<std::size_t, std::string> values;
+    const auto given = [&](std::size_t row, std::string value) {
+        if (!names[row].repeats) values.erase(row);
+        values.emplace(row, std::move(value));
+    };
     bool operands = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -71,7 +75,7 @@ std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& na
                 if (row == names.size())
                     throw UsageError{QStringLiteral("invalid option -- ") +
                                      Quoted(std::string(1, c))};
-                values[row] = {};
+                given(row, {});
             }
             continue;
         }
@@ -83,13 +87,13 @@ std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& na
             if (equals != std::string::npos)
                 throw UsageError{
                     QStringLiteral("option '%1' doesn't allow an argument").arg(shown)};
-            values[row] = {};
+            given(row, {});
             continue;
         }
         if (equals != std::string::npos) {
-            values[row] = arg.substr(equals + 1);
+            given(row, arg.substr(equals + 1));
         } else if (i + 1 < arguments.size()) {
-            values[row] = arguments[++i];
+            given(row, arguments[++i]);
         } else {
             throw UsageError{QStringLiteral("option '%1' requires an argument").arg(shown)};
         }

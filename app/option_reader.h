@@ -24,19 +24,22 @@ struct OptionRow {
     const char* argName;                                                  // nullptr: a flag
     QString help;                                                         // lines joined by '\n'
     std::function<void(Target& target, const std::string& value)> apply;  // throws UsageError
+    bool repeats = false;  // each value given applied, in order; else only the last
 };
 
 // The options given in `arguments` (argv, the program's name first), as GNU's getopt_long reads
 // them: --name VALUE, --name=VALUE, an unambiguous prefix of a name, bundled short flags, and
 // "--" before operands (of which there are none). Each row given, by its index, with its value
-// ("" for a flag; the last one given counts). Throws UsageError.
+// ("" for a flag; the last one given counts, or for a row that repeats, each in order). Throws
+// UsageError.
 struct OptionName {
     const char* name;
     char shortName;
     bool takesValue;
+    bool repeats = false;
 };
-std::map<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
-                                               const std::vector<std::string>& arguments);
+std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
+                                                    const std::vector<std::string>& arguments);
 
 // The --help lines of the options: "  -y, --yes   text", the texts in one column.
 QString OptionLines(const std::vector<std::pair<QString, QString>>& namesAndHelp);
@@ -46,7 +49,7 @@ template <typename Target>
 std::vector<OptionName> NamesOf(const std::vector<OptionRow<Target>>& rows) {
     std::vector<OptionName> names;
     for (const OptionRow<Target>& row : rows)
-        names.push_back({row.name, row.shortName, row.argName != nullptr});
+        names.push_back({row.name, row.shortName, row.argName != nullptr, row.repeats});
     return names;
 }
 

@@ -67,6 +67,39 @@ QDate DateOf(const std::string& value) {
     return date;
 }
 
+// "HH:MM-HH:MM" of a day, 00:00 to 24:00, the end after the start.
+OffSpan SpanOf(const std::string& value) {
+    static const QRegularExpression shape(
+        QStringLiteral("^([0-9]{2}):([0-9]{2})-([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch match = shape.match(PathText(value));
+    const auto seconds = [&](int at) {
+        const int hour = match.captured(at).toInt();
+        const int minute = match.captured(at + 1).toInt();
+        return hour > 24 || minute > 59 || (hour == 24 && minute > 0) ? -1
+                                                                       : hour * 3600 + minute * 60;
+    };
+    const OffSpan span = match.hasMatch() ? OffSpan{seconds(1), seconds(3)} : OffSpan{-1, -1};
+    if (span.from < 0 || span.to < 0 || span.from == 86400)
+        throw UsageError{
+            QStringLiteral("invalid span %1 for '--off' (HH:MM-HH:MM of a day, 00:00 to 24:00)")
+                .arg(Quoted(value))};
+    if (span.to <= span.from)
+        throw UsageError{QStringLiteral("invalid span %1 for '--off' (the end after the start; a "
+                                        "night is two spans, 22:00-24:00 and 00:00-06:00)")
+                             .arg(Quoted(value))};
+    return span;
+}
+
+std::uint32_t SeedOf(const std::string& value) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString text = PathText(value);
+    const qulonglong seed = digits.match(text).hasMatch() ? text.toULongLong() : ~0ULL;
+    if (seed > 0xffffffffULL)
+        throw UsageError{QStringLiteral("invalid seed %1 for '--seed' (0 to 4294967295)")
+                             .arg(Quoted(value))};
+    return std::uint32_t(seed);
+}
+
 using Row = OptionRow<CommandOptions>;
 
 std::vector<Row> MakeProgramOptions() {
@@ -134,6 +167,39 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
                         "name appearing only once whole"),
          [](CommandOptions& o, const std::string&) { o.live = true; }},
+        {"mtime", 0, "WHEN",
+         QStringLiteral("write or stamp: each frame's file time, the time it\nis written "
+                        "(default) or its stamp, in local time"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v == "write") {
+                 o.fileTimes = FileTimes::Write;
+             } else if (v == "stamp") {
+                 o.fileTimes = FileTimes::Stamp;
+             } else {
+                 throw UsageError{QStringLiteral("invalid time %1 for '--mtime' (write or stamp)")
+                                      .arg(Quoted(v))};
+             }
+         }},
+        {"off", 0, "HH:MM-HH:MM",
+         QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "
+                        "given again"),
+         [](CommandOptions& o, const std::string& v) { o.gaps.off.push_back(SpanOf(v)); }, true},
+        {"drop", 0, "P",
+         QStringLiteral("leave out each frame with a chance of P percent,\n0 to 100 (default 0): "
+                        "the same ones for a --seed"),
+         [](CommandOptions& o, const std::string& v) {
+             o.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
+         }},
+        {"seed", 0, "N",
+         QStringLiteral("which frames --drop leaves out, 0 to 4294967295\n(default 0)"),
+         [](CommandOptions& o, const std::string& v) { o.gaps.seed = SeedOf(v); }},
+        {"manifest", 0, "FILE",
+         QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
+                        "dropped or skipped (-: stdout)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty()) throw UsageError{QStringLiteral("invalid file '' for '--manifest'")};
+             o.manifest = v;
+         }},
         {"yes", 'y', nullptr, QStringLiteral("answer the confirmation with yes"),
          [](CommandOptions& o, const std::string&) { o.yes = true; }},
         {"estimate", 0, nullptr, QStringLiteral("print the summary and write nothing"),
@@ -154,7 +220,7 @@ const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
 
 CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today) {
     const std::vector<Row>& rows = ProgramOptions();
-    const std::map<std::size_t, std::string> values = ReadOptions(NamesOf(rows), arguments);
+    const auto values = ReadOptions(NamesOf(rows), arguments);
 
     CommandOptions options;
     // --help and --version answer whatever else is given.

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "gaps.h"
 #include "option_reader.h"
+#include "run.h"
 #include "schedule.h"
 #include "terminal_ui.h"
 
@@ -23,6 +25,9 @@ struct CommandOptions {
     bool live = false;
     bool endGiven = false;
     std::string output;  // bytes as given; empty: beside the program
+    FileTimes fileTimes = FileTimes::Write;
+    FrameGaps gaps;
+    std::string manifest;  // bytes as given; "-": standard output; empty: none
     bool yes = false;
     bool estimate = false;
     bool help = false;

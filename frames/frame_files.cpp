@@ -137,6 +137,7 @@ FileCalls SystemFileCalls() {
             ::lseek,
             [](int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); },
             ::fdatasync,
+            ::futimens,
             ::close,
             ::close,
             RenameOrdersData};
@@ -361,7 +362,7 @@ void FrameFiles::RemoveLeftovers(int folder) {
 }
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& header,
-                                const FrameRaster& raster) {
+                                const FrameRaster& raster, const FrameFileTag& tag) {
     if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
     const FrameFileParts parts = FrameFilePartsOf(header, raster);
@@ -369,7 +370,8 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
     const char* name = names.FrameEntry();
     int folder = HourFolder(names, false);
     try {
-        if (m_publication == Publication::WholeOnly) return Replace(folder, name, path, parts);
+        if (m_publication == Publication::WholeOnly)
+            return Replace(folder, name, path, parts, tag);
 
         int fd = CreateFile(folder, name);
         if (fd < 0 && errno == ENOENT) {
@@ -377,9 +379,9 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
             folder = HourFolder(names, true);
             fd = CreateFile(folder, name);
         }
-        if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts);
+        if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts, tag);
         if (fd < 0) throw CreateFailure(path, errno);
-        int error = Store(fd, parts);
+        int error = Store(fd, parts, tag);
         struct stat written;
         const bool known = error != 0 && m_calls.fstat(fd, &written) == 0;
         if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
@@ -392,6 +394,7 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
                 (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
             throw WriteFailure(path, error);
         }
+        Published(tag.frame);
     } catch (const Failure&) {
         // The frames before this one are whole: they reach their names before it is reported.
         PublishPending();
@@ -400,12 +403,13 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
 }
 
 void FrameFiles::Replace(int folder, const char* name, const std::string& path,
-                         const FrameFileParts& parts) {
+                         const FrameFileParts& parts, const FrameFileTag& tag) {
     if (m_pendingCount == m_pending.size()) PublishPending();
     Pending& frame = m_pending[m_pendingCount];
     frame.temp.assign(1, '.').append(name).append(m_tempSuffix);
     frame.name.assign(name);
     frame.path.assign(path);
+    frame.frame = tag.frame;
     const char* temp = frame.temp.c_str();
     // Taken before the rename, which drops the old name's link to the file: this hold is then
     // its last, and closing it on the pool frees the old blocks off the loop.
@@ -424,7 +428,7 @@ void FrameFiles::Replace(int folder, const char* name, const std::string& path,
     }
     if (fd < 0) throw fail(CreateFailure(path, errno));
     struct stat info;
-    int error = Store(fd, parts);
+    int error = Store(fd, parts, tag);
     if (error == 0 && m_calls.fstat(fd, &info) != 0) error = errno;
     if (error != 0) {
         m_calls.close(fd);
@@ -472,6 +476,7 @@ void FrameFiles::Publish(Pending& frame) {
     }
     if (frame.hold >= 0) m_pool->Release(frame.hold);
     frame.hold = -1;
+    Published(frame.frame);
 }
 
 void FrameFiles::PublishPending() {
@@ -504,13 +509,16 @@ int FrameFiles::CreateFile(int folder, const char* name) {
     return WithRoom([&] { return m_calls.openat(folder, name, kCreate, 0666); });
 }
 
-int FrameFiles::Store(int fd, const FrameFileParts& parts) {
+int FrameFiles::Store(int fd, const FrameFileParts& parts, const FrameFileTag& tag) {
     int error = WriteFrameBytes(fd, parts, m_calls.writev);
     for (int attempt = 1; error != 0 && attempt < kMaxAttempts && MayFreeUp(error); ++attempt) {
         // The file is ours: the frame is written again over what was stored of it.
         error = m_calls.lseek(fd, 0, SEEK_SET) == 0 ? WriteFrameBytes(fd, parts, m_calls.writev)
                                                     : errno;
     }
+    // After the last write, which would set the modification time again.
+    if (error == 0 && tag.modified != nullptr && m_calls.futimens(fd, tag.modified) != 0)
+        error = errno;
     return error;
 }
 

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@ struct FileCalls {
     std::function<off_t(int fd, off_t offset, int whence)> lseek;
     std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
     std::function<int(int fd)> fdatasync;
+    std::function<int(int fd, const timespec times[2])> futimens;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
     std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
     // True when a rename over an existing file in this folder's file system reaches the disk
@@ -48,6 +51,12 @@ enum class Publication {
     // Every frame goes under a temporary name first, so that its name appears only with the
     // whole frame behind it (a live camera, watched while it records).
     WholeOnly,
+};
+
+// What a frame file carries besides its bytes.
+struct FrameFileTag {
+    std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
+    const timespec* modified = nullptr;  // its access and modification time; nullptr: the write's
 };
 
 // Writes a run's frame files, and nothing outside the run's tree:
@@ -88,10 +97,15 @@ public:
     // frames, and leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
 
-    // Writes the frame of `names`' current stamp, making its folders when missing. The frame
-    // may reach its name only at a later call or at Flush.
+    // Writes the frame of `names`' current stamp, making its folders when missing, its times
+    // set before it is published. The frame may reach its name only at a later call or at Flush.
     void WriteFrameFile(const OutputNames& names, const BmpHeader& header,
-                        const FrameRaster& raster);
+                        const FrameRaster& raster, const FrameFileTag& tag = {});
+
+    // Called with a frame's number once it is whole at its name.
+    void OnPublished(std::function<void(std::uint64_t frame)> published) {
+        m_published = std::move(published);
+    }
 
     // Every frame written so far is at its name, whole and durable where it replaced one.
     void Flush();
@@ -105,6 +119,7 @@ private:
     struct Pending {
         int fd = -1;  // open until the frame is synced
         int hold = -1;
+        std::uint64_t frame = 0;
         FolderId file;
         std::string temp;
         std::string name;
@@ -117,13 +132,17 @@ private:
                   bool& vanished);
     void RemoveLeftovers(int folder);
     void Replace(int folder, const char* name, const std::string& path,
-                 const FrameFileParts& parts);
+                 const FrameFileParts& parts, const FrameFileTag& tag);
     void Publish(Pending& frame);
     void PublishPending();
     void DiscardPending();
     void Discard(Pending& frame);
     int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
-    int Store(int fd, const FrameFileParts& parts);  // 0, or the errno; leaves fd open
+    // 0, or the errno; leaves fd open.
+    int Store(int fd, const FrameFileParts& parts, const FrameFileTag& tag);
+    void Published(std::uint64_t frame) {
+        if (m_published) m_published(frame);
+    }
     int Hold(int folder, const char* name);
     bool MayFreeUp(int error);
     // Opens the folder `name` in `parent`, made first when missing: a descriptor, or -1 with the
@@ -149,6 +168,7 @@ private:
     std::vector<Pending> m_pending;   // in the open hour folder
     std::size_t m_pendingCount = 0;
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
+    std::function<void(std::uint64_t)> m_published;
 };
 
 // Stores the parts from the file's current offset, in one write where the system takes it (a

@@ -5,15 +5,18 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "bmp_file.h"
 #include "frame_files.h"
 #include "frame_format.h"
 #include "frame_raster.h"
+#include "manifest.h"
 #include "output_names.h"
 #include "painting.h"
 #include "time_text.h"
@@ -65,6 +68,15 @@ public:
         return result;
     }
 
+    // The instant a frame of the stamp is dated: the first at which the clock shows it; for one
+    // the clocks spring forward over, as it reads on the offset before the change.
+    std::int64_t Earliest(const FrameStamp& stamp) {
+        const Of2 of = Of(stamp);
+        if (of.count > 0) return of.ns[0];
+        const std::time_t shown = m_hourShown + stamp.minute * 60 + stamp.second;
+        return (shown - m_offsets[0]) * kNsPerSecond;
+    }
+
 private:
     void EnterHour(int hour) {
         m_hour = hour;
@@ -94,13 +106,15 @@ struct LiveTurn {
     int day = 0;
     FrameStamp stamp;
     std::int64_t at = 0;
+    StampFate fate = StampFate::Written;  // or Off, Dropped: a turn only waited for
+    std::size_t nextWritten = 0;          // in its day's turns: the first at or after it written
 };
 
 // A live run's turns from `from` on, over its days, in the order of their instants.
 class LiveTurns {
 public:
-    LiveTurns(const RunSettings& settings, int days, std::int64_t from)
-        : m_settings(settings), m_days(days), m_from(from) {
+    LiveTurns(const RunSettings& settings, int days, std::int64_t from, const FrameGaps& gaps)
+        : m_settings(settings), m_days(days), m_from(from), m_gaps(gaps) {
         m_day = Fill(0, m_today);
         m_nextDay = Fill(m_day + 1, m_next);
     }
@@ -110,6 +124,19 @@ public:
         if (m_index + ahead < m_today.size()) return &m_today[m_index + ahead];
         const std::size_t inNext = m_index + ahead - m_today.size();
         return inNext < m_next.size() ? &m_next[inNext] : nullptr;
+    }
+
+    // The first turn from `ahead` turns on whose frame is written, within this day and the next;
+    // nullptr when none is.
+    const LiveTurn* NextWritten(std::size_t ahead) const {
+        std::size_t at = m_index + ahead;
+        if (at < m_today.size()) {
+            if (m_today[at].nextWritten < m_today.size()) return &m_today[m_today[at].nextWritten];
+            at = m_today.size();
+        }
+        const std::size_t inNext = at - m_today.size();
+        if (inNext >= m_next.size() || m_next[inNext].nextWritten >= m_next.size()) return nullptr;
+        return &m_next[m_next[inNext].nextWritten];
     }
 
     void Advance() {
@@ -126,23 +153,30 @@ private:
     int Fill(int day, std::vector<LiveTurn>& turns) const {
         turns.clear();
         for (; day < m_days; ++day) {
-            LocalInstants instants(m_settings.RunDate.addDays(day));
+            const QDate date = m_settings.RunDate.addDays(day);
+            LocalInstants instants(date);
             EnumerateFrameStamps(m_settings, [&](const FrameStamp& stamp) {
                 const LocalInstants::Of2 of = instants.Of(stamp);
+                const StampFate fate = m_gaps.FateOf(date, stamp);
                 for (int i = 0; i < of.count; ++i)
-                    if (of.ns[i] >= m_from) turns.push_back({day, stamp, of.ns[i]});
+                    if (of.ns[i] >= m_from) turns.push_back({day, stamp, of.ns[i], fate, 0});
             });
             if (!turns.empty()) break;
         }
         // The hour the clocks fall back over comes twice, its second pass after the first.
         std::stable_sort(turns.begin(), turns.end(),
                          [](const LiveTurn& a, const LiveTurn& b) { return a.at < b.at; });
+        for (std::size_t i = turns.size(), next = turns.size(); i-- > 0;) {
+            if (turns[i].fate == StampFate::Written) next = i;
+            turns[i].nextWritten = next;
+        }
         return day;
     }
 
     const RunSettings& m_settings;
     int m_days;
     std::int64_t m_from;
+    const FrameGaps& m_gaps;
     std::vector<LiveTurn> m_today;
     std::vector<LiveTurn> m_next;
     int m_day = 0;      // of m_today
@@ -172,30 +206,136 @@ public:
                    FrameFormatOf(settings).bitsPerPixel),
           m_caption((PaintFrameBackground(m_raster), m_raster), glyphs),
           m_header(MakeBmpHeader(m_raster)),
-          m_files(files) {}
-
-    void Write(OutputNames& names, const FrameStamp& stamp) {
-        names.SetStamp(stamp);
-        m_caption.Draw(names.Caption());
-        m_files.WriteFrameFile(names, m_header, m_raster);
+          m_files(files) {
+        for (const iovec& part : FrameFilePartsOf(m_header, m_raster)) m_bytes += part.iov_len;
     }
+
+    // The frame of `names`' stamp.
+    void Write(const OutputNames& names, const FrameFileTag& tag) {
+        m_caption.Draw(names.Caption());
+        m_files.WriteFrameFile(names, m_header, m_raster, tag);
+    }
+    std::int64_t Bytes() const { return std::int64_t(m_bytes); }
 
 private:
     FrameRaster m_raster;
     FrameCaptionPainter m_caption;
     BmpHeader m_header;
     FrameFiles& m_files;
+    std::size_t m_bytes = 0;
+};
+
+// A stamp as ISO 8601 local time, "2024-03-15T10:00:05", with the zone's offset ("+09:00") in a
+// live run, where the same clock reading may come twice.
+class StampText {
+public:
+    explicit StampText(const QDate& date) {
+        std::snprintf(m_text, sizeof m_text, "%04d-%02d-%02dT", date.year(), date.month(),
+                      date.day());
+    }
+
+    std::string_view Of(const FrameStamp& stamp) {
+        std::snprintf(m_text + kTimeAt, sizeof m_text - kTimeAt, "%02d:%02d:%02d", stamp.hour,
+                      stamp.minute, stamp.second);
+        return {m_text, kTimeAt + 8};
+    }
+
+    std::string_view Of(const FrameStamp& stamp, std::int64_t atNs) {
+        Of(stamp);
+        const std::int64_t offset = UtcOffsetAt(std::time_t(atNs / kNsPerSecond));
+        const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+        std::snprintf(m_text + kTimeAt + 8, sizeof m_text - kTimeAt - 8, "%c%02d:%02d",
+                      offset < 0 ? '-' : '+', int(minutes / 60), int(minutes % 60));
+        return {m_text, kTimeAt + 14};
+    }
+
+private:
+    static constexpr std::size_t kTimeAt = 11;  // after "yyyy-mm-ddT"
+    char m_text[40] = {};
+};
+
+// A frame's access and modification times, both at an instant (before 1970 too).
+struct FileTimesOf {
+    timespec times[2];
+    explicit FileTimesOf(std::int64_t ns) {
+        std::int64_t seconds = ns / kNsPerSecond;
+        std::int64_t rest = ns % kNsPerSecond;
+        if (rest < 0) {
+            --seconds;
+            rest += kNsPerSecond;
+        }
+        times[0] = times[1] = {std::time_t(seconds), long(rest)};
+    }
+};
+
+// The manifest's side of a run: a row for each stamp it reaches, a frame's row once the frame is
+// at its name.
+class Recorder {
+public:
+    Recorder(Manifest* manifest, const std::string& root, FrameFiles& files)
+        : m_manifest(manifest), m_rootLength(root.size()) {
+        if (m_manifest)
+            files.OnPublished([manifest](std::uint64_t frame) { manifest->Published(frame); });
+    }
+
+    bool Wanted() const { return m_manifest != nullptr; }
+
+    void NotWritten(const OutputNames& names, std::string_view stamp, StampFate fate) {
+        if (m_manifest) m_manifest->Row(Relative(names), stamp, 0, fate);
+    }
+    // The number of the frame about to be written, its row waiting for it.
+    std::uint64_t Writing(const OutputNames& names, std::string_view stamp, std::int64_t bytes) {
+        const std::uint64_t frame = m_frames++;
+        if (m_manifest) m_manifest->Row(Relative(names), stamp, bytes, StampFate::Written, frame);
+        return frame;
+    }
+    void Tick() {
+        if (m_manifest) m_manifest->Tick();
+    }
+    void Flush() {
+        if (m_manifest) m_manifest->Flush();
+    }
+    void Finish() {
+        if (m_manifest) m_manifest->Finish();
+    }
+
+private:
+    std::string_view Relative(const OutputNames& names) const {
+        return std::string_view(names.FramePath()).substr(m_rootLength);
+    }
+
+    Manifest* m_manifest;
+    std::size_t m_rootLength;
+    std::uint64_t m_frames = 0;
 };
 
 // Every stamp of every day, as fast as the disk takes them.
 void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
-                      RunView& view, const RunOptions& options, RunResult& result) {
+                      Recorder& record, RunView& view, const RunOptions& options,
+                      RunResult& result) {
+    const bool stampTimes = options.fileTimes == FileTimes::Stamp;
     for (int day = 0; day < options.days && !result.stopped; ++day) {
-        OutputNames names(root, settings.RunDate.addDays(day));
+        const QDate date = settings.RunDate.addDays(day);
+        OutputNames names(root, date);
+        LocalInstants instants(date);
+        StampText text(date);
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-            writer.Write(names, stamp);
+            names.SetStamp(stamp);
+            const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
+            const StampFate fate =
+                options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
+            if (fate != StampFate::Written) {
+                record.NotWritten(names, stampText, fate);
+                record.Tick();
+                return true;
+            }
+            FrameFileTag tag{record.Writing(names, stampText, writer.Bytes())};
+            std::optional<FileTimesOf> times;
+            if (stampTimes) tag.modified = times.emplace(instants.Earliest(stamp)).times;
+            writer.Write(names, tag);
             ++result.written;
             view.StepProgress();
+            record.Tick();
             result.stopped = StopRequested(options);
             return !result.stopped;
         });
@@ -224,35 +364,58 @@ LiveStep TakeTurn(const LiveTurn& turn, bool first, const RunOptions& options, R
     return options.live->now() >= turn.at + kLiveLateNs ? LiveStep::Skip : LiveStep::Write;
 }
 
-// Each turn's frame written when the clock reaches it, its folders made well ahead.
+// Each turn's frame written when the clock reaches it, its folders made well ahead. Through a
+// gap the run waits, each stamp of it recorded when its time comes.
 void RecordLive(const RunSettings& settings, const std::string& root, FrameWriter& writer,
-                FrameFiles& files, RunView& view, const RunOptions& options, LiveTurns& turns,
-                RunResult& result) {
+                FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
+                LiveTurns& turns, RunResult& result) {
     std::optional<OutputNames> names;
+    std::optional<StampText> text;
     int namesDay = -1;
-    for (bool first = true; const LiveTurn* turn = turns.Peek(); first = false) {
-        // The frame after next goes into new folders: they are made now, an interval and more
-        // before it.
-        const LiveTurn* next = turns.Peek(1);
+    for (bool first = true; const LiveTurn* turn = turns.Peek(); turns.Advance()) {
+        if (turn->day != namesDay) {
+            namesDay = turn->day;
+            names.emplace(root, settings.RunDate.addDays(turn->day));
+            text.emplace(settings.RunDate.addDays(turn->day));
+        }
+        names->SetStamp(turn->stamp);
+        const std::string_view stampText = record.Wanted() ? text->Of(turn->stamp, turn->at) : "";
+        if (turn->fate != StampFate::Written) {
+            const LiveTurn* next = turns.NextWritten(0);
+            view.WaitingFor(QDateTime::fromMSecsSinceEpoch((next ? next : turn)->at / kNsPerMs),
+                            result.skipped);
+            if (!WaitFor(*options.live, turn->at, options)) {
+                result.stopped = true;
+                return;
+            }
+            record.NotWritten(*names, stampText, turn->fate);
+            record.Flush();
+            continue;
+        }
+        // The next frame goes into new folders: they are made now, an interval and more before
+        // it.
+        const LiveTurn* next = turns.NextWritten(1);
         if (next != nullptr && (next->day != turn->day || next->stamp.hour != turn->stamp.hour))
             MakeFoldersOf(*next, settings, root, files);
         const LiveStep step = TakeTurn(*turn, first, options, view, result);
+        first = false;
         if (step == LiveStep::Stop) {
             result.stopped = true;
             return;
         }
         if (step == LiveStep::Write) {
-            if (turn->day != namesDay) {
-                namesDay = turn->day;
-                names.emplace(root, settings.RunDate.addDays(turn->day));
-            }
-            writer.Write(*names, turn->stamp);
+            FrameFileTag tag{record.Writing(*names, stampText, writer.Bytes())};
+            std::optional<FileTimesOf> times;
+            if (options.fileTimes == FileTimes::Stamp)
+                tag.modified = times.emplace(turn->at).times;
+            writer.Write(*names, tag);
             ++result.written;
             view.StepProgress();
         } else {
             ++result.skipped;
+            record.NotWritten(*names, stampText, StampFate::Skipped);
         }
-        turns.Advance();
+        record.Flush();
         if (StopRequested(options)) {
             result.stopped = true;
             return;
@@ -281,11 +444,14 @@ LiveClock SystemLiveClock() {
             }};
 }
 
-std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from) {
+std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from,
+                             const FrameGaps& gaps) {
     std::int32_t count = 0;
     for (int day = 0; day < days; ++day) {
-        LocalInstants instants(settings.RunDate.addDays(day));
+        const QDate date = settings.RunDate.addDays(day);
+        LocalInstants instants(date);
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+            if (gaps.Any() && gaps.FateOf(date, stamp) != StampFate::Written) return;
             const LocalInstants::Of2 of = instants.Of(stamp);
             for (int i = 0; i < of.count; ++i) count += of.ns[i] >= from;
         });
@@ -295,9 +461,22 @@ std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t
 
 std::int64_t LiveStart(const LiveClock& clock) { return clock.now() + kFolderLeadNs; }
 
+std::int32_t CountDateFrames(const RunSettings& settings, const RunOptions& options, int day) {
+    RunSettings date = settings;
+    date.RunDate = settings.RunDate.addDays(day);
+    if (options.live) return CountLiveFrames(date, 1, options.liveFrom, options.gaps);
+    if (!options.gaps.Any()) return CountFrames(settings);
+    std::int32_t count = 0;
+    EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+        count += options.gaps.FateOf(date.RunDate, stamp) == StampFate::Written;
+    });
+    return count;
+}
+
 std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options) {
-    return options.live ? CountLiveFrames(settings, options.days, options.liveFrom)
-                        : CountFrames(settings) * options.days;
+    std::int32_t count = 0;
+    for (int day = 0; day < options.days; ++day) count += CountDateFrames(settings, options, day);
+    return count;
 }
 
 namespace {
@@ -309,11 +488,12 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
                     FrameFiles& files, std::int64_t& from) {
     from = std::max(options.liveFrom, LiveStart(*options.live));
     for (;;) {
-        LiveTurns turns(settings, options.days, from);
-        if (turns.Peek() == nullptr) return turns;
-        MakeFoldersOf(*turns.Peek(), settings, root, files);
+        LiveTurns turns(settings, options.days, from, options.gaps);
+        const LiveTurn* first = turns.NextWritten(0);
+        if (first == nullptr) return turns;
+        MakeFoldersOf(*first, settings, root, files);
         const std::int64_t ready = LiveStart(*options.live);
-        if (turns.Peek()->at >= ready) return turns;
+        if (first->at >= ready) return turns;
         from = ready;
     }
 }
@@ -344,21 +524,33 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
         // Done with every replaced file (also on a failure) before the run reports anything.
         FrameFiles files(options.fileCalls,
                          options.live ? Publication::WholeOnly : Publication::InPlace);
-        files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
-        std::int64_t from = 0;
-        std::optional<LiveTurns> turns;
-        if (options.live) turns.emplace(StartLive(settings, options, root, files, from));
-        result.planned = turns ? CountLiveFrames(settings, options.days, from)
-                               : CountRunFrames(settings, options);
-        ShowProgressFor(view, result.planned);
+        Recorder record(options.manifest, root, files);
+        try {
+            files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+            std::int64_t from = 0;
+            std::optional<LiveTurns> turns;
+            if (options.live) turns.emplace(StartLive(settings, options, root, files, from));
+            result.planned = turns ? CountLiveFrames(settings, options.days, from, options.gaps)
+                                   : CountRunFrames(settings, options);
+            ShowProgressFor(view, result.planned);
 
-        FrameWriter writer(settings, glyphs, files);
-        if (turns) {
-            RecordLive(settings, root, writer, files, view, options, *turns, result);
-        } else {
-            WriteAtDiskSpeed(settings, root, writer, view, options, result);
+            FrameWriter writer(settings, glyphs, files);
+            if (turns) {
+                RecordLive(settings, root, writer, files, record, view, options, *turns, result);
+            } else {
+                WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
+            }
+            files.Flush();  // also after a stop: every frame counted is at its name
+        } catch (const Failure&) {
+            // The manifest lists the frames that are there; the failure that ended the run is
+            // the one reported.
+            try {
+                record.Finish();
+            } catch (const Failure&) {
+            }
+            throw;
         }
-        files.Flush();  // also after a stop: every frame counted is at its name
+        record.Finish();
     }
 
     restoreOnFailure.dismiss();

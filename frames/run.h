@@ -10,7 +10,10 @@
 #include <string>
 
 #include "frame_files.h"
+#include "gaps.h"
 #include "schedule.h"
+
+class Manifest;
 
 // What a run shows on the screen: the progress bar, the busy cursor, the completion message and
 // the clock. The window implements it with Qt, the command line on a terminal; tests record the
@@ -46,6 +49,12 @@ struct LiveClock {
 };
 LiveClock SystemLiveClock();
 
+// The modification and access times a frame file is given.
+enum class FileTimes {
+    Write,  // the time it is written
+    Stamp,  // its stamp, in local time
+};
+
 struct RunOptions {
     std::function<std::string()> outputRoot;  // a folder ending in '/'
     QLocale locale;                           // for the start and end time texts
@@ -58,6 +67,9 @@ struct RunOptions {
     // published whole; stamps before `liveFrom` are not part of the run.
     const LiveClock* live = nullptr;
     std::int64_t liveFrom = 0;
+    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
+    FileTimes fileTimes = FileTimes::Write;
+    Manifest* manifest = nullptr;  // a row for each stamp the run reaches
 };
 
 struct RunResult {
@@ -73,7 +85,9 @@ constexpr std::int64_t kLiveLateNs = 500'000'000;
 // A live run's frames from `from` (ns since the epoch) on, over `days` dates: one for each
 // instant at which the local clock shows a stamp of the schedule, by the zone's rules. None for
 // the stamps the clocks spring forward over, two for those of an hour they fall back over.
-std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from);
+// Only the stamps `gaps` leave in.
+std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from,
+                             const FrameGaps& gaps = {});
 
 // The earliest instant a live run that starts now may write its first frame at: a second on, so
 // that the folders made for it are there well before it.
@@ -88,5 +102,7 @@ std::int64_t LiveStart(const LiveClock& clock);
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
 
 // The frames RunFrames writes for `settings` and `options`: CountFrames times the days, or for a
-// live run CountLiveFrames from `liveFrom`. The estimate counts with it too.
+// live run CountLiveFrames from `liveFrom`, less the gaps. The estimate counts with it too.
 std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options);
+// Those of the run's `day`th date (0 the first).
+std::int32_t CountDateFrames(const RunSettings& settings, const RunOptions& options, int day);

@@ -186,7 +186,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
     usage("ambiguous", "--d 1",
-          "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth'");
+          "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth' '--drop'");
     usage("unknown short option", "-x", "invalid option -- 'x'");
     usage("value missing", "--date", "option '--date' requires an argument");
     usage("value to a flag", "--yes=no", "option '--yes' doesn't allow an argument");

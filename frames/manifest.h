@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "gaps.h"
+
+// What a run did with each stamp of its schedule, as CSV (RFC 4180: UTF-8, a header row, CRLF
+// line ends, a field quoted where it needs it), written to a stream as the run goes. A frame's
+// row goes out only once the frame is at its name, so a manifest cut short by a stop or a
+// failure lists exactly the frames that are there.
+class Manifest {
+public:
+    static constexpr std::uint64_t kNoFrame = std::numeric_limits<std::uint64_t>::max();
+
+    // `name` names the stream in a failure; `steadyMs` is a clock that is never stepped.
+    Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs);
+    Manifest(const Manifest&) = delete;
+    Manifest& operator=(const Manifest&) = delete;
+
+    // The row of a stamp, in the schedule's order. The row of a frame being written (`frame`, its
+    // number in the run) waits, with the rows after it, until Published(frame).
+    void Row(std::string_view path, std::string_view stamp, std::int64_t bytes, StampFate fate,
+             std::uint64_t frame = kNoFrame);
+    void Published(std::uint64_t frame);
+    // Flushes when a second has passed since the last flush.
+    void Tick();
+    // Throws a Failure that names the stream.
+    void Flush();
+    // The rows whose frames never reached their names are left out; the rest flushed.
+    void Finish();
+
+private:
+    struct Held {
+        std::string text;
+        std::uint64_t frame;
+        bool published;
+    };
+    void Release();
+
+    FILE* m_out;
+    QString m_name;
+    std::function<std::int64_t()> m_steadyMs;
+    std::int64_t m_flushedMs = 0;
+    std::string m_ready;
+    std::deque<Held> m_held;
+};
+
+// A CSV field: as it is, or quoted with its quotes doubled when it holds a comma, a quote, CR or
+// LF.
+std::string CsvField(std::string_view text);

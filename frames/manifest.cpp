@@ -85,8 +85,13 @@ void Manifest::Flush() {
 }
 
 void Manifest::Finish() {
-    for (const Held& held : m_held)
-        if (held.published) m_ready += held.text;
+    // Where the run ended: the first frame that never reached its name. Past it only frames that
+    // did are listed (a fresh frame is in place at once, a replacing one waits for its batch).
+    bool ended = false;
+    for (const Held& held : m_held) {
+        ended |= !held.published;
+        if (held.published && (!ended || held.frame != kNoFrame)) m_ready += held.text;
+    }
     m_held.clear();
     Flush();
 }

@@ -33,7 +33,8 @@ public:
     void Tick();
     // Throws a Failure that names the stream.
     void Flush();
-    // The rows whose frames never reached their names are left out; the rest flushed.
+    // The rows whose frames never reached their names are left out, and those of stamps after the
+    // first of them that are no frames; the rest flushed.
     void Finish();
 
 private:

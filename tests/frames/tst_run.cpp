@@ -23,6 +23,7 @@
 #include "bmp_file.h"
 #include "failure.h"
 #include "font_faces.h"
+#include "live_clocks.h"
 #include "output_names.h"
 #include "painting.h"
 #include "recording_view.h"
@@ -394,31 +395,6 @@ void tst_Run::stopRequestEndsAfterAWholeFrame() {
     QVERIFY(!view.busy && !view.progressVisible);
 }
 
-namespace {
-
-constexpr std::int64_t kNs = 1'000'000'000;
-
-std::int64_t LocalNs(const QDate& date, int h, int m, int s, int ms = 0) {
-    return QDateTime(date, QTime(h, m, s, ms)).toMSecsSinceEpoch() * 1'000'000;
-}
-
-// A real-time clock for a live run that moves only as the test says.
-struct FakeClock {
-    std::int64_t now = 0;
-    std::function<void()> onSleep;  // a step of the clock, once, at the next sleep
-    LiveClock Clock() {
-        return {[this] { return now; },
-                [this](std::int64_t deadline) {
-                    if (onSleep) {
-                        std::exchange(onSleep, nullptr)();
-                        return;
-                    }
-                    now = std::max(now, deadline);
-                }};
-    }
-};
-
-}  // namespace
 
 void tst_Run::liveStampsByTheClock_data() {
     QTest::addColumn<QString>("clock");
@@ -548,35 +524,6 @@ void tst_Run::liveRunStartedAfterItsFirstDayRecordsTheNext() {
     QCOMPARE(files.first(), QStringLiteral("240316/24031623/240316230000.bmp"));
 }
 
-namespace {
-
-qint64 UtcNs(const QDate& date, int h, int m, int s, int ms = 0) {
-    return QDateTime(date, QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch() * 1'000'000;
-}
-
-// The process's zone for one test, put back after it.
-class ZoneForTest {
-public:
-    explicit ZoneForTest(const QByteArray& zone)
-        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneForTest() {
-        if (m_had) {
-            qputenv("TZ", m_saved);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
-
-}  // namespace
 
 void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
     QTest::addColumn<QByteArray>("zone");

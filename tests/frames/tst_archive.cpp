@@ -1,0 +1,467 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstdio>
+
+#include "failure.h"
+#include "font_faces.h"
+#include "gaps.h"
+#include "live_clocks.h"
+#include "manifest.h"
+#include "recording_view.h"
+#include "run.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
+constexpr qint64 kFrameBytes32 = 54 + 320 * 240 * 4;
+
+RunSettings Hours(int start, int end, int interval = 15) {
+    RunSettings s;
+    s.RunDate = QDate(2024, 3, 15);
+    s.StartHour = std::uint8_t(start);
+    s.EndHour = std::uint8_t(end);
+    s.IntervalSeconds = std::uint8_t(interval);
+    return s;
+}
+
+// "08:30-09:00;23:30-24:00" as spans.
+std::vector<OffSpan> Spans(const QString& text) {
+    std::vector<OffSpan> spans;
+    for (const QString& span : text.split(u';', Qt::SkipEmptyParts)) {
+        const auto seconds = [](const QString& hm) {
+            return hm.left(2).toInt() * 3600 + hm.mid(3, 2).toInt() * 60;
+        };
+        spans.push_back({seconds(span.left(5)), seconds(span.mid(6, 5))});
+    }
+    return spans;
+}
+
+// The paths of the schedule's stamps of one day, in order.
+QStringList SchedulePaths(const RunSettings& s) {
+    QStringList paths;
+    EnumerateFrameStamps(s, [&](const FrameStamp& stamp) {
+        const QString time = QStringLiteral("%1%2%3")
+                                 .arg(stamp.hour, 2, 10, QChar('0'))
+                                 .arg(stamp.minute, 2, 10, QChar('0'))
+                                 .arg(stamp.second, 2, 10, QChar('0'));
+        const QString date = s.RunDate.toString("yyMMdd");
+        paths << date + '/' + date + time.left(2) + '/' + date + time + ".bmp";
+    });
+    return paths;
+}
+
+struct ManifestRow {
+    QString path, stamp = {}, bytes = {}, status = {};
+};
+
+// A manifest's rows after its header; each line must end in CRLF.
+QList<ManifestRow> RowsOf(const QByteArray& csv) {
+    QList<ManifestRow> rows;
+    const QList<QByteArray> lines = csv.split('\n');
+    if (lines.isEmpty() || lines.first() != "path,stamp,bytes,status\r") return {{"no header"}};
+    for (const QByteArray& line : lines.mid(1, lines.size() - 2)) {
+        if (!line.endsWith('\r')) return {{"line without CR"}};
+        const QStringList fields = QString::fromUtf8(line.chopped(1)).split(u',');
+        if (fields.size() != 4) return {{"not four fields"}};
+        rows.append({fields[0], fields[1], fields[2], fields[3]});
+    }
+    if (!lines.last().isEmpty()) return {{"last line not ended"}};
+    return rows;
+}
+
+QStringList WrittenPaths(const QList<ManifestRow>& rows) {
+    QStringList paths;
+    for (const ManifestRow& row : rows)
+        if (row.status == "written") paths << row.path;
+    return paths;
+}
+
+// A manifest in a file of the test's folder, with a steady clock the test moves.
+struct ManifestFixture {
+    explicit ManifestFixture(const QString& path)
+        : path(path), file(std::fopen(qPrintable(path), "w")), manifest(file, path, [this] {
+              return steadyMs;
+          }) {}
+    ~ManifestFixture() { std::fclose(file); }
+    QList<ManifestRow> Rows() const { return RowsOf(ReadAll(path)); }
+
+    QString path;
+    FILE* file;
+    std::int64_t steadyMs = 0;
+    Manifest manifest;
+};
+
+}  // namespace
+
+class tst_Archive : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void gapsLeaveOutTheSameFramesAtDiskSpeedAndLive_data();
+    void gapsLeaveOutTheSameFramesAtDiskSpeedAndLive();
+    void manifestListsExactlyTheFramesThere_data();
+    void manifestListsExactlyTheFramesThere();
+    void manifestRowsAsTheyStand();
+    void manifestReachesTheFileWithinASecond();
+    void fileTimesAreTheStamps_data();
+    void fileTimesAreTheStamps();
+
+private:
+    RunOptions Options(const QString& root) const {
+        QDir().mkpath(root);
+        return {[root] { return QDir(root).absolutePath().toStdString() + '/'; }, QLocale("ja_JP"),
+                CaptionFont(96, QStringLiteral("DejaVu Sans"))};
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Archive::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Archive::gapsLeaveOutTheSameFramesAtDiskSpeedAndLive_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<int>("drop");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("lowest");  // frames written, at least and at most
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<QStringList>("present");  // HHMMSS
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("no gaps") << 8 << 10 << "" << 0 << 0 << 480 << 480
+                             << QStringList{"080000", "095945"} << QStringList{};
+    QTest::newRow("half an hour off, its end excluded")
+        << 8 << 10 << "08:30-09:00" << 0 << 0 << 360 << 360 << QStringList{"082945", "090000"}
+        << QStringList{"083000", "085945"};
+    QTest::newRow("two spans, one to midnight")
+        << 22 << 24 << "22:00-22:15;23:30-24:00" << 0 << 0 << 300 << 300
+        << QStringList{"221500", "232945"} << QStringList{"220000", "221445", "233000", "235945"};
+    QTest::newRow("overlapping spans") << 8 << 10 << "08:00-08:45;08:30-09:00" << 0 << 0 << 240
+                                       << 240 << QStringList{"090000"} << QStringList{"084459"};
+    QTest::newRow("1 % dropped") << 8 << 10 << "" << 1 << 42 << 470 << 479 << QStringList{}
+                                 << QStringList{};
+    QTest::newRow("off and a third dropped")
+        << 8 << 10 << "08:00-09:00" << 33 << 7 << 130 << 190 << QStringList{}
+        << QStringList{"080000", "085945"};
+    QTest::newRow("all dropped") << 8 << 10 << "" << 100 << 1 << 0 << 0 << QStringList{}
+                                 << QStringList{"080000"};
+}
+
+// Spans off and frames dropped leave the same names out of a run at disk speed and of a live
+// run through the same hours on a clock that runs on its own; both count what they write, the
+// estimate too, and the live run waits through a gap, skipping nothing.
+void tst_Archive::gapsLeaveOutTheSameFramesAtDiskSpeedAndLive() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, off);
+    QFETCH(int, drop);
+    QFETCH(int, seed);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const RunSettings s = Hours(start, end);
+    FrameGaps gaps;
+    gaps.off = Spans(off);
+    gaps.dropPercent = drop;
+    gaps.seed = std::uint32_t(seed);
+
+    RunOptions disk = Options(m_dir->filePath("disk"));
+    disk.gaps = gaps;
+    RecordingView diskView;
+    const RunResult atDiskSpeed = RunFrames(s, diskView, disk);
+    const QStringList written = FilesUnder(m_dir->filePath("disk"));
+    QVERIFY2(written.size() >= lowest && written.size() <= highest,
+             qPrintable(QString::number(written.size())));
+    QCOMPARE(atDiskSpeed.written, written.size());
+    QCOMPARE(CountRunFrames(s, disk), written.size());
+    QCOMPARE(diskView.calls.filter("max").join(u','),
+             QStringLiteral("max %1").arg(written.size()));
+    QCOMPARE(diskView.steps, written.size());
+    const QString hourOf = s.RunDate.toString("yyMMdd");
+    for (const QString& time : present)
+        QVERIFY2(written.contains(hourOf + '/' + hourOf + time.left(2) + '/' + hourOf + time +
+                                  ".bmp"),
+                 qPrintable(time));
+    for (const QString& time : absent)
+        QVERIFY2(!written.join(u' ').contains(hourOf + time), qPrintable(time));
+    if (drop > 0 && drop < 100) {
+        // Another seed, other frames.
+        FrameGaps other = gaps;
+        other.seed = gaps.seed + 1;
+        RunOptions otherOptions = disk;
+        otherOptions.gaps = other;
+        bool differs = false;
+        EnumerateFrameStamps(s, [&](const FrameStamp& stamp) {
+            differs |= other.FateOf(s.RunDate, stamp) != gaps.FateOf(s.RunDate, stamp);
+        });
+        QVERIFY(differs);
+    }
+
+    FakeClock fake;
+    fake.now = LocalNs(s.RunDate, start, 0, 0) - 5 * kNs;
+    const LiveClock clock = fake.Clock();
+    RunOptions live = Options(m_dir->filePath("live"));
+    live.gaps = gaps;
+    live.live = &clock;
+    live.liveFrom = fake.now;
+    QCOMPARE(CountLiveFrames(s, 1, LiveStart(clock), gaps), written.size());
+    RecordingView liveView;
+    const RunResult recorded = RunFrames(s, liveView, live);
+    QCOMPARE(FilesUnder(m_dir->filePath("live")), written);
+    QCOMPARE(recorded.planned, written.size());
+    QCOMPARE(recorded.written, written.size());
+    QCOMPARE(recorded.skipped, 0);
+    QVERIFY(!recorded.stopped);
+}
+
+void tst_Archive::manifestListsExactlyTheFramesThere_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("n");  // frames written before it ends
+    QTest::newRow("stopped") << "stop" << 25;
+    QTest::newRow("a fresh frame's write fails") << "fail" << 25;
+    // Replaced frames synced together: those before the failure reach their names first.
+    QTest::newRow("a replacing frame's write fails") << "fail replacing" << 45;
+    QTest::newRow("a replacing frame's rename fails") << "fail rename" << 45;
+    QTest::newRow("live, stopped") << "live stop" << 12;
+}
+
+// However a run ends, its manifest lists, in the schedule's order from its start, what became of
+// each stamp up to where it ended: `written` for exactly the frames this run put in place.
+void tst_Archive::manifestListsExactlyTheFramesThere() {
+    QFETCH(QString, ending);
+    QFETCH(int, n);
+    const RunSettings s = Hours(8, 9);
+    const QString root = m_dir->filePath("tree");
+    const bool replacing = ending.endsWith("replacing") || ending.endsWith("rename");
+    if (replacing) {
+        RunSettings deeper = s;
+        deeper.ColourDepth = ColourDepthChoice::Bits32;
+        RecordingView view;
+        RunFrames(deeper, view, Options(root));
+    }
+    ManifestFixture fixture(m_dir->filePath("manifest.csv"));
+    RunOptions options = Options(root);
+    options.gaps.off = Spans("08:02-08:04");
+    options.gaps.dropPercent = 10;
+    options.gaps.seed = 3;
+    options.manifest = &fixture.manifest;
+    options.fileCalls.renameOrdersData = [](int) { return false; };
+    RecordingView view;
+    int writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        if (ending.startsWith("fail") && ending != "fail rename" && ++writes == n + 1) {
+            errno = EIO;
+            return -1;
+        }
+        return ::writev(fd, parts, count);
+    };
+    int renames = 0;
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
+        if (ending == "fail rename" && ++renames == n + 1) {
+            errno = EIO;
+            return -1;
+        }
+        return ::renameat2(a, from, b, to, flags);
+    };
+    FakeClock fake;
+    fake.now = LocalNs(s.RunDate, 8, 0, 0) - 5 * kNs;
+    const LiveClock clock = fake.Clock();
+    if (ending.startsWith("live")) {
+        options.live = &clock;
+        options.liveFrom = fake.now;
+    }
+    if (ending.endsWith("stop")) options.stopRequested = [&] { return view.steps >= n; };
+    QString failure;
+    try {
+        RunFrames(s, view, options);
+    } catch (const Failure& f) {
+        failure = f.Text();
+    }
+    QCOMPARE(failure.isEmpty(), ending.endsWith("stop"));
+
+    const QList<ManifestRow> rows = fixture.Rows();
+    const QStringList written = WrittenPaths(rows);
+    QCOMPARE(written.size(), n);
+    QStringList renewed;  // the frames of this run, by their depth
+    for (const QString& f : FilesUnder(root))
+        if (QFileInfo(root + '/' + f).size() == kFrameBytes) renewed << f;
+    QCOMPARE(renewed, written);
+    if (replacing) QCOMPARE(FilesUnder(root).size(), 240);
+    const QStringList schedule = SchedulePaths(s);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].path, schedule[i]);
+        const int second = 8 * 3600 + i / 4 * 60 + i % 4 * 15;
+        const FrameStamp stamp{8, std::uint8_t(second / 60 % 60), std::uint8_t(second % 60)};
+        const StampFate fate = options.gaps.FateOf(s.RunDate, stamp);
+        const char* name = fate == StampFate::Off ? "off" : fate == StampFate::Dropped ? "dropped"
+                                                                                        : "written";
+        QCOMPARE(rows[i].status, QString::fromLatin1(name));
+    }
+    QVERIFY(rows.size() > 16);  // past the span off
+}
+
+// The rows as a reader parses them: the header, CRLF, the path from the output folder, the stamp
+// in ISO 8601 (with the zone's offset when live), the bytes of what was written.
+void tst_Archive::manifestRowsAsTheyStand() {
+    const RunSettings s = Hours(8, 9);
+    {
+        ManifestFixture fixture(m_dir->filePath("disk.csv"));
+        RunOptions options = Options(m_dir->filePath("disk"));
+        options.gaps.off = Spans("08:01-08:02");
+        options.manifest = &fixture.manifest;
+        RecordingView view;
+        options.stopRequested = [&] { return view.steps >= 5; };
+        RunFrames(s, view, options);
+        QCOMPARE(ReadAll(fixture.path),
+                 QByteArray("path,stamp,bytes,status\r\n"
+                            "240315/24031508/240315080000.bmp,2024-03-15T08:00:00,230454,written\r\n"
+                            "240315/24031508/240315080015.bmp,2024-03-15T08:00:15,230454,written\r\n"
+                            "240315/24031508/240315080030.bmp,2024-03-15T08:00:30,230454,written\r\n"
+                            "240315/24031508/240315080045.bmp,2024-03-15T08:00:45,230454,written\r\n"
+                            "240315/24031508/240315080100.bmp,2024-03-15T08:01:00,0,off\r\n"
+                            "240315/24031508/240315080115.bmp,2024-03-15T08:01:15,0,off\r\n"
+                            "240315/24031508/240315080130.bmp,2024-03-15T08:01:30,0,off\r\n"
+                            "240315/24031508/240315080145.bmp,2024-03-15T08:01:45,0,off\r\n"
+                            "240315/24031508/240315080200.bmp,2024-03-15T08:02:00,230454,written\r\n"));
+    }
+    // Kathmandu, at 5 s; the clock jumps 12 s after the second frame: two stamps skipped.
+    const ZoneForTest inZone("Asia/Kathmandu");
+    ManifestFixture fixture(m_dir->filePath("live.csv"));
+    RunOptions options = Options(m_dir->filePath("live"));
+    options.manifest = &fixture.manifest;
+    RunSettings live = s;
+    live.IntervalSeconds = 5;
+    FakeClock fake;
+    fake.now = UtcNs(s.RunDate, 2, 14, 58);  // 07:59:58 +05:45
+    const LiveClock clock = fake.Clock();
+    options.live = &clock;
+    options.liveFrom = fake.now;
+    int renames = 0;
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
+        if (++renames == 2) fake.onSleep = [&] { fake.now += 12 * kNs; };
+        return ::renameat2(a, from, b, to, flags);
+    };
+    RecordingView view;
+    options.stopRequested = [&] { return view.steps >= 3; };
+    RunFrames(live, view, options);
+    QCOMPARE(ReadAll(fixture.path),
+             QByteArray("path,stamp,bytes,status\r\n"
+                        "240315/24031508/240315080000.bmp,2024-03-15T08:00:00+05:45,230454,written\r\n"
+                        "240315/24031508/240315080005.bmp,2024-03-15T08:00:05+05:45,230454,written\r\n"
+                        "240315/24031508/240315080010.bmp,2024-03-15T08:00:10+05:45,0,skipped\r\n"
+                        "240315/24031508/240315080015.bmp,2024-03-15T08:00:15+05:45,0,skipped\r\n"
+                        "240315/24031508/240315080020.bmp,2024-03-15T08:00:20+05:45,230454,written\r\n"));
+}
+
+// A second after the rows of a run at disk speed were made, they are in the file, not only in a
+// buffer: a reader following the manifest sees the run go.
+void tst_Archive::manifestReachesTheFileWithinASecond() {
+    const RunSettings s = Hours(8, 9);
+    ManifestFixture fixture(m_dir->filePath("manifest.csv"));
+    RunOptions options = Options(m_dir->filePath("tree"));
+    options.manifest = &fixture.manifest;
+    QList<int> rowsSeen;  // at each frame's write: the frames listed in the file
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        rowsSeen << int(WrittenPaths(fixture.Rows()).size());
+        fixture.steadyMs += 400;  // each frame takes 0.4 s
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    options.stopRequested = [&] { return view.steps >= 8; };
+    RunFrames(s, view, options);
+    // Flushed after frames 3 (1.2 s) and 6 (2.4 s), and at the end.
+    QCOMPARE(rowsSeen, (QList<int>{0, 0, 0, 3, 3, 3, 6, 6}));
+    QCOMPARE(WrittenPaths(fixture.Rows()).size(), 8);
+}
+
+void tst_Archive::fileTimesAreTheStamps_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<qint64>("liveFrom");  // UTC ns; 0: at disk speed
+    QTest::addColumn<QStringList>("times");  // "HHMMSS=<UTC time>"
+    const QDate day(2024, 3, 15);
+    QTest::newRow("UTC") << QByteArray("UTC") << day << 8 << 9 << qint64(0)
+                         << QStringList{"080000=08:00:00", "085945=08:59:45"};
+    QTest::newRow("+05:45") << QByteArray("Asia/Kathmandu") << day << 10 << 11 << qint64(0)
+                            << QStringList{"100000=04:15:00", "105945=05:14:45"};
+    // 02:00 CET is 03:00 CEST: the hour the clocks skip reads on the offset before.
+    const QDate spring(2026, 3, 29);
+    QTest::newRow("Berlin, spring forward")
+        << QByteArray("Europe/Berlin") << spring << 1 << 4 << qint64(0)
+        << QStringList{"015945=00:59:45", "023000=01:30:00", "030000=01:00:00",
+                       "035945=01:59:45"};
+    // The hour 02 comes twice: at disk speed its first pass dates it.
+    const QDate autumn(2026, 10, 25);
+    QTest::newRow("Berlin, fall back") << QByteArray("Europe/Berlin") << autumn << 2 << 4
+                                       << qint64(0)
+                                       << QStringList{"020000=00:00:00", "030000=02:00:00"};
+    // Live, each frame dated by the instant it was recorded for: the second pass.
+    QTest::newRow("Berlin, fall back, live")
+        << QByteArray("Europe/Berlin") << autumn << 2 << 4 << UtcNs(autumn, 0, 59, 50)
+        << QStringList{"025955=00:59:55", "020000=01:00:00", "020005=01:00:05"};
+}
+
+// With file times at the stamps, each frame's modification and access time is its stamp in local
+// time, set before the frame reaches its name.
+void tst_Archive::fileTimesAreTheStamps() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(qint64, liveFrom);
+    QFETCH(QStringList, times);
+    const ZoneForTest inZone(zone);
+    RunSettings s = Hours(start, end, 5);
+    s.RunDate = date;
+    RunOptions options = Options(m_dir->path());
+    options.fileTimes = FileTimes::Stamp;
+    FakeClock fake;
+    fake.now = liveFrom;
+    const LiveClock clock = fake.Clock();
+    if (liveFrom != 0) {
+        options.live = &clock;
+        options.liveFrom = liveFrom;
+        options.stopRequested = [&] { return fake.now >= liveFrom + 16 * kNs; };
+    }
+    QStringList unstamped;  // frames whose name appeared before their time was set
+    options.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                      unsigned flags) {
+        struct stat info;
+        if (fstatat(a, from, &info, 0) == 0 && info.st_mtim.tv_sec > 2'000'000'000)
+            unstamped << QString::fromLatin1(to);
+        return ::renameat2(a, from, b, to, flags);
+    };
+    RecordingView view;
+    RunFrames(s, view, options);
+    QVERIFY2(unstamped.isEmpty(), qPrintable(unstamped.join(u' ')));
+    const QString code = date.toString("yyMMdd");
+    for (const QString& time : times) {
+        const QString name = time.left(6);
+        const QString path = m_dir->filePath(code + '/' + code + name.left(2) + '/' + code + name +
+                                             ".bmp");
+        struct stat info;
+        QVERIFY2(stat(qPrintable(path), &info) == 0, qPrintable(path));
+        const QDateTime expected(date, QTime::fromString(time.mid(7), "HH:mm:ss"), Qt::UTC);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC).toString(Qt::ISODate),
+                 expected.toString(Qt::ISODate));
+        QCOMPARE(info.st_mtim.tv_nsec, 0L);
+        QCOMPARE(info.st_atim.tv_sec, info.st_mtim.tv_sec);
+    }
+}
+
+QTEST_MAIN(tst_Archive)
+#include "tst_archive.moc"

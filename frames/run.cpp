@@ -533,6 +533,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             result.planned = turns ? CountLiveFrames(settings, options.days, from, options.gaps)
                                    : CountRunFrames(settings, options);
             ShowProgressFor(view, result.planned);
+            record.Flush();  // a manifest that cannot be written ends the run before its frames
 
             FrameWriter writer(settings, glyphs, files);
             if (turns) {

@@ -85,6 +85,8 @@ private slots:
     void stopSignalLeavesOnlyWholeFrames_data();
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
+    void manifestOfARun_data();
+    void manifestOfARun();
     void lostOutputIsAFailure_data();
     void lostOutputIsAFailure();
     void failureNamesTheFrameAndWhy();
@@ -194,6 +196,33 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("live is today", "--live --date 2024-03-14",
           "'--live' records today (2024-03-15), not 2024-03-14");
     usage("output empty", "--output=", "invalid folder '' for '--output'");
+    const char* spanShape = "(HH:MM-HH:MM of a day, 00:00 to 24:00)";
+    const char* spanOrder =
+        "(the end after the start; a night is two spans, 22:00-24:00 and 00:00-06:00)";
+    const auto span = [&](const char* tag, const char* value, const char* why) {
+        QTest::newRow(tag) << QStringLiteral("--off 08:00-09:00 --off %1 -y").arg(value)
+                           << int(kExitUsage)
+                           << QStringLiteral("dayframes: invalid span '%1' for '--off' %2\n")
+                                      .arg(value, why) +
+                                  tryHelp
+                           << kTenGiB;
+    };
+    span("span hour 25", "25:00-26:00", spanShape);
+    span("span minute 60", "09:60-10:00", spanShape);
+    span("span without its end", "10:00", spanShape);
+    span("span of one digit", "9:00-10:00", spanShape);
+    span("span from midnight's end", "24:00-24:00", spanShape);
+    span("span past 24:00", "23:00-24:01", spanShape);
+    span("span over midnight", "22:00-06:00", spanOrder);
+    span("span of nothing", "10:00-10:00", spanOrder);
+    usage("drop over 100", "--drop 101", "invalid percentage '101' for '--drop' (0 to 100)");
+    usage("drop a fraction", "--drop=0.5", "invalid percentage '0.5' for '--drop' (0 to 100)");
+    usage("drop below 0", "--drop=-1", "invalid percentage '-1' for '--drop' (0 to 100)");
+    usage("seed past 32 bits", "--drop 5 --seed 4294967296",
+          "invalid seed '4294967296' for '--seed' (0 to 4294967295)");
+    usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
+    usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
+    usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
                            << kTenGiB;
@@ -211,6 +240,21 @@ void tst_CommandLine::badInputWritesNothing_data() {
     output("output name too long", "--output @/" + QByteArray(300, 'n'),
            "cannot use '@/" + QString(300, u'n') +
                "' for '--output': " + SystemErrorText(ENAMETOOLONG));
+    output("manifest a folder", "--manifest @ -y",
+           "cannot use '@' for '--manifest': " + SystemErrorText(EISDIR));
+    output("manifest in a folder that is not there", "--manifest @/none/m.csv -y",
+           "cannot use '@/none/m.csv' for '--manifest': " + SystemErrorText(ENOENT));
+    // The manifest made for it is taken back with the refusal.
+    QTest::newRow("manifest, nobody to answer")
+        << "--manifest @/m.csv" << int(kExitRefused)
+        << "本当にやる?\n" + kSummary240 +
+               "\ndayframes: standard input is not a terminal: give --yes to run without "
+               "asking\n"
+        << kTenGiB;
+    QTest::newRow("every frame off") << "--off 00:00-01:00 -y" << int(kExitRefused)
+                                     << "dayframes: nothing to write: every frame of the run is "
+                                        "off or dropped\n"
+                                     << kTenGiB;
     QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
                                          << "dayframes: そんなアホな時間設定があるかい\n"
                                          << kTenGiB;
@@ -308,6 +352,9 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
                                         << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:"
                                            "5.431GB\n\nハードディスクの残:10GB"
                                         << int(kExitDone);
+    QTest::newRow("half an hour off") << "--estimate --off 00:15-00:45" << QStringLiteral(
+        "320X240の24bit画像:1枚あたり226KB\n120枚の合計サイズ:26MB\n\nハードディスクの残:10GB")
+                                      << int(kExitDone);
     // Past what 32 bits of KiB hold, and past the disk: refused.
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
@@ -535,6 +582,66 @@ void tst_CommandLine::stopSignalLeavesOnlyWholeFrames() {
                                         .arg(files.size())),
              qPrintable(m_err->Text()));
     for (const QString& f : files) QCOMPARE(QFileInfo(Root() + '/' + f).size(), kFrameBytes);
+}
+
+void tst_CommandLine::manifestOfARun_data() {
+    QTest::addColumn<QString>("manifest");  // "@" stands for the test's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("frames");  // on disk after it
+    QTest::addColumn<QString>("err");  // how standard error ends
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
+                                          << "ハードディスクの残:10GB\n";
+    // The completion line goes to standard error, beside the summary.
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("a stream that takes nothing")
+        << "/dev/full" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
+               SystemErrorText(ENOSPC) + '\n';
+}
+
+// The manifest from the command line: one row for each stamp, the frames there and no others;
+// on standard output, nothing else is there; one that cannot be written ends the run, naming it.
+void tst_CommandLine::manifestOfARun() {
+    QFETCH(QString, manifest);
+    QFETCH(int, status);
+    QFETCH(int, frames);
+    QFETCH(QString, err);
+    const QString path = QString(manifest).replace(u'@', m_dir->path());
+    QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
+    const QString errText = m_err->Text();
+    if (err == "TIME") {
+        QVERIFY2(QRegularExpression("\\n\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
+                     .match(errText)
+                     .hasMatch(),
+                 qPrintable(errText));
+    } else {
+        QVERIFY2(errText.endsWith(err), qPrintable(errText));
+    }
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), frames);
+    if (status != kExitDone) return;
+
+    const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    QStringList lines = csv.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), 240);
+    QStringList written;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u',');
+        QCOMPARE(fields.size(), 4);
+        if (fields[3] == "written") written << fields[0];
+        QCOMPARE(fields[3], QLatin1String(fields[1] >= "2024-03-15T00:30:00" &&
+                                                  fields[1] < "2024-03-15T00:45:00"
+                                              ? "off"
+                                              : "written"));
+    }
+    QCOMPARE(written, files);
+    QCOMPARE(lines[120], QStringLiteral("240315/24031500/240315003000.bmp,2024-03-15T00:30:00,0,off"));
+    const QDateTime stamp(QDate(2024, 3, 15), QTime(0, 59, 45));
+    QCOMPARE(QFileInfo(Root() + "/240315/24031500/240315005945.bmp").lastModified(), stamp);
 }
 
 // A live camera from 23:59:40 to midnight at 5 s: four frames, each when the clock reaches it.

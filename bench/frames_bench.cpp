@@ -1,8 +1,10 @@
 // Frames per second of a run as a user gets it, against the ceiling of a bare loop that writes
 // the same tree of files of the same size (open, one write, close), in the same process.
 //
-// Six cases, each on a fresh tree and then as a rerun over the tree it has just written:
+// Eight cases, each on a fresh tree and then as a rerun over the tree it has just written:
 //   run           RunFrames with a view that shows nothing
+//   mtime=stamp   the run, each frame's file time set to its stamp
+//   manifest      the run, with a manifest row for each frame, to a file beside the tree
 //   window run    RunFrames with the window's own view: its own progress bar, on the shown window
 //   command line  the program's options, with --yes, standard error not a terminal
 //   two days      the run over two dates at once (--days 2), frames counted over both
@@ -24,6 +26,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -36,6 +39,7 @@
 #include "font_faces.h"
 #include "frame_format.h"
 #include "main_window.h"
+#include "manifest.h"
 #include "options.h"
 #include "output_names.h"
 #include "qt_ui.h"
@@ -73,8 +77,9 @@ struct Bench {
     QProgressBar* bar = nullptr;
 };
 
-const std::vector<std::string> kCases = {"run",      "window run", "command line",
-                                         "two days", "bare loop",  "plain order"};
+const std::vector<std::string> kCases = {"run",          "mtime=stamp", "manifest",
+                                         "window run",   "command line", "two days",
+                                         "bare loop",    "plain order"};
 
 int DaysOf(const std::string& name) { return name == "two days" ? 2 : 1; }
 
@@ -85,13 +90,21 @@ double Timed(const std::function<void()>& body) {
     return timer.nsecsElapsed() / 1e9;
 }
 
-void Run(const Bench& b, const std::string& root, RunView& view, int days = 1) {
+void Run(const Bench& b, const std::string& root, RunView& view, int days = 1,
+         const std::function<void(RunOptions&)>& more = {}) {
     RunOptions options;
     options.outputRoot = [&] { return root; };
     options.locale = QLocale::c();
     options.captionFont = b.font;
     options.days = days;
+    if (more) more(options);
     RunFrames(b.settings, view, options);
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void Bare(const Bench& b, const std::string& root, bool deleteFirst) {
@@ -146,6 +159,16 @@ void RunCase(const Bench& b, const std::string& name, const std::string& root) {
         CommandLine(b, root);
     } else if (name == "bare loop" || name == "plain order") {
         Bare(b, root, name == "plain order");
+    } else if (name == "mtime=stamp") {
+        SilentView view;
+        Run(b, root, view, 1, [](RunOptions& o) { o.fileTimes = FileTimes::Stamp; });
+    } else if (name == "manifest") {
+        const std::string path = root.substr(0, root.size() - 1) + ".csv";
+        FILE* file = std::fopen(path.c_str(), "w");
+        Manifest manifest(file, QString::fromStdString(path), SteadyMs);
+        SilentView view;
+        Run(b, root, view, 1, [&](RunOptions& o) { o.manifest = &manifest; });
+        std::fclose(file);
     } else if (name == "window run") {
         WindowView view(b.window, b.bar);
         Run(b, root, view);
@@ -267,6 +290,7 @@ void Report(const Bench& b, std::map<std::string, std::vector<double>>& seconds,
     const std::pair<const char*, const char*> pairs[] = {
         {"window run", "bare loop"}, {"run", "bare loop"},    {"run", "plain order"},
         {"window run", "run"},       {"command line", "run"}, {"two days", "run"},
+        {"mtime=stamp", "run"},      {"manifest", "run"},
     };
     for (const char* tree : {"fresh", "rerun"}) {
         for (const auto& [a, over] : pairs)

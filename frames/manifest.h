@@ -33,8 +33,8 @@ public:
     void Tick();
     // Throws a Failure that names the stream.
     void Flush();
-    // The rows whose frames never reached their names are left out, and those of stamps after the
-    // first of them that are no frames; the rest flushed.
+    // Flushes what the run came to: the rows of frames that never reached their names are left
+    // out, and past the first of them, the rows of stamps not written.
     void Finish();
 
 private:

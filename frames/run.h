@@ -93,11 +93,11 @@ std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t
 // that the folders made for it are there well before it.
 std::int64_t LiveStart(const LiveClock& clock);
 
-// One whole run: the dated tree under the output root, one BMP per stamp of the schedule, the
-// progress and busy cursor while it lasts, and the "<start> - <end>" message at its end.
+// One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
+// the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it
+// lasts, and the "<start> - <end>" message at its end.
 // A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
-// the
-// run at the frame where it happened: what was written stays, every frame whole, the cursor and
+// the run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
 

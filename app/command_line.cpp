@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+
+#include "encode_pool.h"
 #include <optional>
 
 #include "executable.h"
@@ -137,6 +139,9 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     run.gaps = options.gaps;
     run.fileTimes = options.fileTimes;
+    run.fileFormat = options.fileFormat;
+    run.quality = options.quality;
+    run.jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -147,9 +152,15 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, kbPerFrame);
     };
+    RegisterFaceSubstitutions();
+    run.captionFont = CaptionFontOf(options, context.locale);
+    // An encoded frame's size is that of one encoded: the widest caption of the run's.
+    std::int64_t encodedKB = 0;
+    if (run.fileFormat != FrameFileFormat::Bmp)
+        encodedKB = EncodedFrameKB(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
-                   [&] { return CountRunFrames(settings, run); });
+                   [&] { return CountRunFrames(settings, run); }, encodedKB);
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
     std::optional<Manifest> manifest;
@@ -158,8 +169,6 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         run.manifest = &*manifest;
     }
 
-    RegisterFaceSubstitutions();
-    run.captionFont = CaptionFontOf(options, context.locale);
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;

@@ -167,6 +167,33 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
                         "name appearing only once whole"),
          [](CommandOptions& o, const std::string&) { o.live = true; }},
+        {"format", 0, "FORMAT",
+         QStringLiteral("bmp, jpeg or png: how each frame is stored (default\nbmp, as the "
+                        "window does)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v == "bmp") {
+                 o.fileFormat = FrameFileFormat::Bmp;
+             } else if (v == "jpeg" || v == "jpg") {
+                 o.fileFormat = FrameFileFormat::Jpeg;
+             } else if (v == "png") {
+                 o.fileFormat = FrameFileFormat::Png;
+             } else {
+                 throw UsageError{
+                     QStringLiteral("invalid format %1 for '--format' (bmp, jpeg or png)")
+                         .arg(Quoted(v))};
+             }
+         }},
+        {"quality", 0, "Q",
+         QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
+         [](CommandOptions& o, const std::string& v) {
+             o.quality = NumberOption(v, "quality", 1, 100, "quality");
+         }},
+        {"jobs", 'j', "N",
+         QStringLiteral("threads that paint and encode JPEG or PNG frames,\n1 to 64 (default: "
+                        "the cores, at most 8)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+         }},
         {"mtime", 0, "WHEN",
          QStringLiteral("write or stamp: each frame's file time, the time it\nis written "
                         "(default) or its stamp, in local time"),

@@ -28,6 +28,9 @@ struct CommandOptions {
     FileTimes fileTimes = FileTimes::Write;
     FrameGaps gaps;
     std::string manifest;  // bytes as given; "-": standard output; empty: none
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;
+    int jobs = 0;  // 0: the default
     bool yes = false;
     bool estimate = false;
     bool help = false;

@@ -3,8 +3,12 @@
 #include "format_kb.h"
 
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
-                   std::int64_t freeKB, const QString& decimalSeparator) {
-    return QString::fromUtf8(format.sizeText) + QString::fromUtf8(format.depthText) + u'\n' +
+                   std::int64_t freeKB, const QString& decimalSeparator, std::int64_t encodedKB) {
+    const QString depth = encodedKB == 0 ? QString::fromUtf8(format.depthText)
+                                         : QStringLiteral("%1bit画像:1枚あたり%2KB")
+                                               .arg(format.bitsPerPixel)
+                                               .arg(encodedKB);
+    return QString::fromUtf8(format.sizeText) + depth + u'\n' +
            QString::number(frameCount) + QStringLiteral("枚の合計サイズ:") +
            FormatKB(totalKB, decimalSeparator) + u'\n' + u'\n' +
            QStringLiteral("ハードディスクの残:") + FormatKB(freeKB, decimalSeparator);
@@ -12,7 +16,7 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int6
 
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
                         const QString& decimalSeparator,
-                        const std::function<std::int32_t()>& countFrames) {
+                        const std::function<std::int32_t()>& countFrames, std::int64_t encodedKB) {
     using Outcome = Confirmation::Outcome;
     if (!(settings.EndHour > settings.StartHour)) {
         boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
@@ -21,10 +25,11 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
     const FrameFormat& format = FrameFormatOf(settings);
     const std::int32_t frameCount = countFrames ? countFrames() : CountFrames(settings);
     if (frameCount == 0) return {Outcome::NothingLeft};
-    const std::int64_t totalKB = std::int64_t(frameCount) * format.kbPerFrame;
-    const RunRoom tightest = room(format.kbPerFrame, frameCount);
+    const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
+    const std::int64_t totalKB = std::int64_t(frameCount) * kbPerFrame;
+    const RunRoom tightest = room(kbPerFrame, frameCount);
     const QString summary =
-        RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator);
+        RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator, encodedKB);
 
     if (tightest.freeKB - tightest.neededKB < kFreeMarginKB) {
         boxes.ShowRefusal(QStringLiteral("無茶だ、やめろ"), summary);

@@ -44,9 +44,11 @@ struct Confirmation {
     bool GoesAhead() const { return outcome == Outcome::GoAhead; }
 };
 
-// The four lines of the summary, joined by LF alone.
+// The four lines of the summary, joined by LF alone. `encodedKB`: the size of a frame encoded
+// (JPEG, PNG) in place of the format's figure; 0 for BMP.
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
-                   std::int64_t freeKB, const QString& decimalSeparator);
+                   std::int64_t freeKB, const QString& decimalSeparator,
+                   std::int64_t encodedKB = 0);
 
 // The room a run is held to: the free space of the disk where the least would stay free after
 // it, and what the run writes there.
@@ -65,8 +67,10 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                         const std::function<std::int32_t()>& freeSpaceKB,
                         const QString& decimalSeparator,
                         const std::function<std::int32_t()>& countFrames = {});
+// The size of a frame: the format's figure, or `encodedKB` when that is not 0.
 // The same, held to the room on each disk the run writes to (several dates, some on disks of
 // their own), the summary showing the tightest.
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
                         const QString& decimalSeparator,
-                        const std::function<std::int32_t()>& countFrames = {});
+                        const std::function<std::int32_t()>& countFrames = {},
+                        std::int64_t encodedKB = 0);

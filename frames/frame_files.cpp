@@ -363,9 +363,13 @@ void FrameFiles::RemoveLeftovers(int folder) {
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                                 const FrameRaster& raster, const FrameFileTag& tag) {
+    WriteFrameFile(names, FrameFilePartsOf(header, raster), tag);
+}
+
+void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
+                                const FrameFileTag& tag) {
     if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
-    const FrameFileParts parts = FrameFilePartsOf(header, raster);
     const std::string& path = names.FramePath();
     const char* name = names.FrameEntry();
     int folder = HourFolder(names, false);

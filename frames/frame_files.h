@@ -101,6 +101,9 @@ public:
     // set before it is published. The frame may reach its name only at a later call or at Flush.
     void WriteFrameFile(const OutputNames& names, const BmpHeader& header,
                         const FrameRaster& raster, const FrameFileTag& tag = {});
+    // The same for a file's bytes in parts (an encoded frame: one part, the other empty).
+    void WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
+                        const FrameFileTag& tag);
 
     // Called with a frame's number once it is whole at its name.
     void OnPublished(std::function<void(std::uint64_t frame)> published) {

@@ -23,13 +23,13 @@ std::string DateFolderPath(const std::string& root, const QDate& date) {
     return root + DateCode(date).toStdString();
 }
 
-OutputNames::OutputNames(std::string root, const QDate& date) {
+OutputNames::OutputNames(std::string root, const QDate& date, const char* extension) {
     const std::string code = DateCode(date).toStdString();
     m_dateFolder = DateFolderPath(root, date);
     m_hourNameAt = m_dateFolder.size() + 1;
     m_hourFolder = m_dateFolder + '/' + code + "00";
     m_frameNameAt = m_hourFolder.size() + 1;
-    m_framePath = m_hourFolder + '/' + code + "000000.bmp";
+    m_framePath = m_hourFolder + '/' + code + "000000" + extension;
     m_caption = code.substr(0, 2) + '/' + code.substr(2, 2) + '/' + code.substr(4, 2) + " 00:00:00";
 }
 

@@ -17,12 +17,13 @@ QString DateCode(const QDate& date);
 std::string DateFolderPath(const std::string& root, const QDate& date);
 
 // The names of one run's output tree under a root that ends in '/':
-//   root + yymmdd / yymmddHH / yymmddHHMMSS.bmp, caption "yy/mm/dd HH:MM:SS".
+//   root + yymmdd / yymmddHH / yymmddHHMMSS.bmp (or the extension given), caption
+//   "yy/mm/dd HH:MM:SS".
 // Every name has a fixed length, so the buffers are built once and SetStamp only rewrites their
 // time digits: nothing is allocated per frame.
 class OutputNames {
 public:
-    OutputNames(std::string root, const QDate& date);
+    OutputNames(std::string root, const QDate& date, const char* extension = ".bmp");
 
     void SetStamp(const FrameStamp& stamp);
 
@@ -34,7 +35,7 @@ public:
     std::string_view Caption() const { return m_caption; }
     // The entries' names within their folders, for calls relative to an open folder.
     const char* HourFolderEntry() const { return m_hourFolder.c_str() + m_hourNameAt; }
-    const char* FrameEntry() const { return m_framePath.c_str() + m_frameNameAt; }  // .bmp too
+    const char* FrameEntry() const { return m_framePath.c_str() + m_frameNameAt; }  // with .bmp
 
 private:
     std::string m_dateFolder;

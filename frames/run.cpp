@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bmp_file.h"
+#include "encode_pool.h"
 #include "frame_files.h"
 #include "frame_format.h"
 #include "frame_raster.h"
@@ -198,32 +200,64 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
     }
 }
 
-// What every frame of a run shares: its raster, caption painter, header and files.
+// What every frame of a run shares: its raster, caption painter, header (or encoder) and
+// files. A frame is prepared (painted, encoded), then written.
 class FrameWriter {
 public:
-    FrameWriter(const RunSettings& settings, const CaptionGlyphs& glyphs, FrameFiles& files)
+    FrameWriter(const RunSettings& settings, const CaptionGlyphs& glyphs, FrameFiles& files,
+                const RunOptions& options)
         : m_raster(FrameFormatOf(settings).width, FrameFormatOf(settings).height,
                    FrameFormatOf(settings).bitsPerPixel),
           m_caption((PaintFrameBackground(m_raster), m_raster), glyphs),
           m_header(MakeBmpHeader(m_raster)),
-          m_files(files) {
-        for (const iovec& part : FrameFilePartsOf(m_header, m_raster)) m_bytes += part.iov_len;
+          m_files(files),
+          m_encode(options.encode) {
+        if (options.fileFormat != FrameFileFormat::Bmp)
+            m_encoder.emplace(options.fileFormat, options.quality);
+        for (const iovec& part : FrameFilePartsOf(m_header, m_raster)) m_bmpBytes += part.iov_len;
     }
 
-    // The frame of `names`' stamp.
-    void Write(const OutputNames& names, const FrameFileTag& tag) {
+    // The frame of `names`' stamp, taken at `time`.
+    void Prepare(const OutputNames& names, const StampTime& time) {
         m_caption.Draw(names.Caption());
-        m_files.WriteFrameFile(names, m_header, m_raster, tag);
+        if (m_encoder) m_encode(*m_encoder, m_raster, time, m_file);
     }
-    std::int64_t Bytes() const { return std::int64_t(m_bytes); }
+    void Write(const OutputNames& names, const FrameFileTag& tag) {
+        if (!m_encoder) return m_files.WriteFrameFile(names, m_header, m_raster, tag);
+        m_files.WriteFrameFile(names, {{{m_file.data(), m_file.size()}, {nullptr, 0}}}, tag);
+    }
+    // Of the frame prepared.
+    std::int64_t Bytes() const {
+        return std::int64_t(m_encoder ? m_file.size() : m_bmpBytes);
+    }
+    bool Encodes() const { return m_encoder.has_value(); }
 
 private:
     FrameRaster m_raster;
     FrameCaptionPainter m_caption;
     BmpHeader m_header;
     FrameFiles& m_files;
-    std::size_t m_bytes = 0;
+    EncodeCall m_encode;
+    std::optional<FrameEncoder> m_encoder;
+    std::vector<std::uint8_t> m_file;
+    std::size_t m_bmpBytes = 0;
 };
+
+// A stamp of `date` at `instant` (seconds) as a frame file records it; with the zone's offset
+// in a live run.
+StampTime TimeOf(const QDate& date, const FrameStamp& stamp, std::int64_t instantNs, bool live) {
+    StampTime time;
+    time.year = date.year();
+    time.month = date.month();
+    time.day = date.day();
+    time.hour = stamp.hour;
+    time.minute = stamp.minute;
+    time.second = stamp.second;
+    time.instant = instantNs / kNsPerSecond;
+    time.offsetKnown = live;
+    if (live) time.offsetSeconds = std::int32_t(UtcOffsetAt(std::time_t(time.instant)));
+    return time;
+}
 
 // A stamp as ISO 8601 local time, "2024-03-15T10:00:05", with the zone's offset ("+09:00") in a
 // live run, where the same clock reading may come twice.
@@ -316,7 +350,7 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
     const bool stampTimes = options.fileTimes == FileTimes::Stamp;
     for (int day = 0; day < options.days && !result.stopped; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        OutputNames names(root, date);
+        OutputNames names(root, date, ExtensionOf(options.fileFormat));
         LocalInstants instants(date);
         StampText text(date);
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
@@ -329,6 +363,7 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
                 record.Tick();
                 return true;
             }
+            writer.Prepare(names, {});
             FrameFileTag tag{record.Writing(names, stampText, writer.Bytes())};
             std::optional<FileTimesOf> times;
             if (stampTimes) tag.modified = times.emplace(instants.Earliest(stamp)).times;
@@ -340,6 +375,80 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
             return !result.stopped;
         });
     }
+}
+
+// Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
+// threads, written here in stamp order. A stamp's row, file time and progress come with its
+// write, so a stop or a failure leaves nothing counted that is not there.
+void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& root,
+                             const CaptionGlyphs& glyphs, FrameFiles& files, Recorder& record,
+                             RunView& view, const RunOptions& options, RunResult& result) {
+    // A stamp reached: a frame on its way through the pool, or a row only.
+    struct Reached {
+        int day;
+        FrameStamp stamp;
+        StampFate fate;
+        std::int64_t instant;
+    };
+    const char* extension = ExtensionOf(options.fileFormat);
+    EncodePool pool(settings, glyphs, options.fileFormat, options.quality, options.jobs,
+                    options.encode);
+    std::deque<Reached> reached;
+    std::vector<std::uint8_t> file;
+    int writingDay = -1;
+    std::optional<OutputNames> names;
+    std::optional<StampText> text;
+    // The oldest stamp reached: its frame written, or its row; false once the run stops.
+    const auto settle = [&] {
+        const Reached next = reached.front();
+        reached.pop_front();
+        if (next.day != writingDay) {
+            writingDay = next.day;
+            names.emplace(root, settings.RunDate.addDays(next.day), extension);
+            text.emplace(settings.RunDate.addDays(next.day));
+        }
+        names->SetStamp(next.stamp);
+        const std::string_view stampText = record.Wanted() ? text->Of(next.stamp) : "";
+        if (next.fate != StampFate::Written) {
+            record.NotWritten(*names, stampText, next.fate);
+            record.Tick();
+            return true;
+        }
+        pool.Take(file);
+        FrameFileTag tag{record.Writing(*names, stampText, std::int64_t(file.size()))};
+        std::optional<FileTimesOf> times;
+        if (options.fileTimes == FileTimes::Stamp) tag.modified = times.emplace(next.instant).times;
+        files.WriteFrameFile(*names, {{{file.data(), file.size()}, {nullptr, 0}}}, tag);
+        ++result.written;
+        view.StepProgress();
+        record.Tick();
+        result.stopped = StopRequested(options);
+        return !result.stopped;
+    };
+    for (int day = 0; day < options.days && !result.stopped; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        OutputNames captions(root, date, extension);
+        LocalInstants instants(date);
+        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+            const StampFate fate =
+                options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
+            if (fate == StampFate::Written) {
+                while (pool.Full())
+                    if (!settle()) return false;
+                const std::int64_t instant = instants.Earliest(stamp);
+                captions.SetStamp(stamp);
+                pool.Submit(captions.Caption(), TimeOf(date, stamp, instant, false));
+                reached.push_back({day, stamp, fate, instant});
+            } else {
+                reached.push_back({day, stamp, fate, 0});
+            }
+            // Rows wait only for the frames before them.
+            while (!reached.empty() && reached.front().fate != StampFate::Written)
+                if (!settle()) return false;
+            return true;
+        });
+    }
+    while (!result.stopped && !reached.empty()) settle();
 }
 
 // Makes the folders of `turn` now, ahead of its frame.
@@ -375,7 +484,8 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
     for (bool first = true; const LiveTurn* turn = turns.Peek(); turns.Advance()) {
         if (turn->day != namesDay) {
             namesDay = turn->day;
-            names.emplace(root, settings.RunDate.addDays(turn->day));
+            names.emplace(root, settings.RunDate.addDays(turn->day),
+                          ExtensionOf(options.fileFormat));
             text.emplace(settings.RunDate.addDays(turn->day));
         }
         names->SetStamp(turn->stamp);
@@ -397,6 +507,9 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         const LiveTurn* next = turns.NextWritten(1);
         if (next != nullptr && (next->day != turn->day || next->stamp.hour != turn->stamp.hour))
             MakeFoldersOf(*next, settings, root, files);
+        // Painted and encoded ahead of the clock, published at the stamp.
+        writer.Prepare(*names, TimeOf(settings.RunDate.addDays(turn->day), turn->stamp, turn->at,
+                                      true));
         const LiveStep step = TakeTurn(*turn, first, options, view, result);
         first = false;
         if (step == LiveStep::Stop) {
@@ -473,6 +586,33 @@ std::int32_t CountDateFrames(const RunSettings& settings, const RunOptions& opti
     return count;
 }
 
+std::int64_t EncodedFrameBytes(const RunSettings& settings, const RunOptions& options,
+                               const CaptionGlyphs& glyphs) {
+    // A caption's width is its date's and its time's: the widest of each.
+    const auto widest = [&](std::string& best, std::string_view candidate) {
+        if (best.empty() || glyphs.TextWidth(candidate) > glyphs.TextWidth(best))
+            best.assign(candidate);
+    };
+    std::string date, time;
+    for (int day = 0; day < options.days; ++day) {
+        OutputNames names("", settings.RunDate.addDays(day));
+        widest(date, names.Caption().substr(0, 9));
+    }
+    OutputNames names("", settings.RunDate);
+    EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+        names.SetStamp(stamp);
+        widest(time, names.Caption().substr(9));
+    });
+    const FrameFormat& format = FrameFormatOf(settings);
+    FrameRaster raster(format.width, format.height, format.bitsPerPixel);
+    PaintFrameBackground(raster);
+    DrawFrameCaption(raster, glyphs, date + time);
+    StampTime stamp = TimeOf(settings.RunDate, {}, 0, options.live != nullptr);
+    std::vector<std::uint8_t> file;
+    FrameEncoder(options.fileFormat, options.quality).Encode(raster, stamp, file);
+    return std::int64_t(file.size());
+}
+
 std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options) {
     std::int32_t count = 0;
     for (int day = 0; day < options.days; ++day) count += CountDateFrames(settings, options, day);
@@ -535,9 +675,12 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             ShowProgressFor(view, result.planned);
             record.Flush();  // a manifest that cannot be written ends the run before its frames
 
-            FrameWriter writer(settings, glyphs, files);
+            FrameWriter writer(settings, glyphs, files, options);
             if (turns) {
                 RecordLive(settings, root, writer, files, record, view, options, *turns, result);
+            } else if (writer.Encodes()) {
+                WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options,
+                                        result);
             } else {
                 WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
             }

@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "painting.h"
 #include "schedule.h"
 
 class Manifest;
@@ -70,6 +72,10 @@ struct RunOptions {
     FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
     FileTimes fileTimes = FileTimes::Write;
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;  // JPEG's
+    int jobs = 1;  // JPEG and PNG: the threads that paint and encode
+    EncodeCall encode = SystemEncodeCall();
 };
 
 struct RunResult {
@@ -78,6 +84,16 @@ struct RunResult {
     std::int32_t written = 0;
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
 };
+
+// The bytes of one encoded frame of the run: the one with the widest caption of its dates and
+// stamps. The estimate holds the run to it.
+std::int64_t EncodedFrameBytes(const RunSettings& settings, const RunOptions& options,
+                               const CaptionGlyphs& glyphs);
+// That in KiB, rounded up: the estimate's figure per frame.
+inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions& options,
+                                   const CaptionGlyphs& glyphs) {
+    return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
+}
 
 // A live stamp whose wait ended this late is skipped, not written late.
 constexpr std::int64_t kLiveLateNs = 500'000'000;

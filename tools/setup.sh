@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; does nothing when all are
 # present, so every other script can call it first. `bash tools/setup.sh power-cut` adds the
-# file systems' tools that tools/power_cut.sh formats its images with.
+# file systems' tools that tools/power_cut.sh formats its images with; `bash tools/setup.sh bench`
+# adds ffmpeg, which the benchmark measures the JPEG and PNG runs against, and the independent
+# readers of their files (exiftool, PIL, ffprobe).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  libturbojpeg0-dev              # JPEG frames (TurboJPEG)
+  libspng-dev                    # PNG frames
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
   fonts-monapo                   # the window and caption face: the layout's own advances
@@ -19,6 +23,7 @@ packages=(
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )
 [ "${1:-}" = power-cut ] && packages+=(xfsprogs btrfs-progs)
+[ "${1:-}" = bench ] && packages+=(ffmpeg libimage-exiftool-perl python3-pil)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,371 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "encoders.h"
+#include "failure.h"
+#include "font_faces.h"
+#include "live_clocks.h"
+#include "recording_view.h"
+#include "run.h"
+#include "test_support.h"
+
+namespace {
+
+RunSettings EightToNine(FrameSizeChoice size = FrameSizeChoice::Size320x240,
+                        ColourDepthChoice depth = ColourDepthChoice::Bits24) {
+    RunSettings s;
+    s.RunDate = QDate(2024, 3, 15);
+    s.StartHour = 8;
+    s.EndHour = 9;
+    s.IntervalSeconds = 15;
+    s.FrameSize = size;
+    s.ColourDepth = depth;
+    return s;
+}
+
+QString FramePath(const QString& root, const QString& time, const char* extension) {
+    return root + "/240315/24031508/24031508" + time + extension;
+}
+
+// A big-endian or little-endian TIFF reader, just enough for EXIF's date tags: independent of
+// the writer's layout.
+class ExifReader {
+public:
+    explicit ExifReader(const QByteArray& jpeg) {
+        for (int at = 2; at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xff;) {
+            const int marker = quint8(jpeg[at + 1]);
+            const int length = quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]);
+            if (marker == 0xe1 && jpeg.mid(at + 4, 6) == QByteArray("Exif\0\0", 6)) {
+                m_tiff = jpeg.mid(at + 10, length - 8);
+                break;
+            }
+            if (marker == 0xda) break;  // the image data: no EXIF before it
+            at += 2 + length;
+        }
+        m_big = m_tiff.startsWith("MM");
+    }
+
+    // The ASCII value of `tag` in IFD0 or, for `inExif`, in the Exif IFD; empty when absent.
+    QString Text(int tag, bool inExif) const {
+        if (m_tiff.size() < 8) return {};
+        int ifd = int(U(4, 4));
+        if (inExif) ifd = int(Find(ifd, 0x8769, true));
+        if (ifd <= 0) return {};
+        const int entry = int(Find(ifd, tag, false));
+        if (entry <= 0) return {};
+        const int count = int(U(entry + 4, 4));
+        const int at = count <= 4 ? entry + 8 : int(U(entry + 8, 4));
+        return QString::fromLatin1(m_tiff.mid(at, count)).section(QChar(0), 0, 0);
+    }
+
+private:
+    quint32 U(int at, int bytes) const {
+        quint32 v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const quint32 b = quint8(m_tiff[at + (m_big ? i : bytes - 1 - i)]);
+            v = v << 8 | b;
+        }
+        return v;
+    }
+    // The entry's offset, or with `value` its 4-byte value.
+    qint64 Find(int ifd, int tag, bool value) const {
+        const int count = int(U(ifd, 2));
+        for (int i = 0; i < count; ++i) {
+            const int entry = ifd + 2 + 12 * i;
+            if (int(U(entry, 2)) == tag) return value ? qint64(U(entry + 8, 4)) : entry;
+        }
+        return -1;
+    }
+
+    QByteArray m_tiff;
+    bool m_big = false;
+};
+
+// A PNG's tIME chunk as "yyyy-MM-ddTHH:mm:ss"; empty when it has none.
+QString PngTime(const QByteArray& png) {
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = (quint8(png[at]) << 24) | (quint8(png[at + 1]) << 16) |
+                           (quint8(png[at + 2]) << 8) | quint8(png[at + 3]);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "tIME") {
+            const QByteArray d = png.mid(at + 8, 7);
+            return QStringLiteral("%1-%2-%3T%4:%5:%6")
+                .arg((quint8(d[0]) << 8) | quint8(d[1]), 4, 10, QChar('0'))
+                .arg(quint8(d[2]), 2, 10, QChar('0'))
+                .arg(quint8(d[3]), 2, 10, QChar('0'))
+                .arg(quint8(d[4]), 2, 10, QChar('0'))
+                .arg(quint8(d[5]), 2, 10, QChar('0'))
+                .arg(quint8(d[6]), 2, 10, QChar('0'));
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
+// Mean absolute difference of two images' channels, averaged over 8 x 8 cells of `area` first:
+// a lossy codec moves an edge's colour, not a cell's.
+double CellDifference(const QImage& a, const QImage& b, const QRect& area) {
+    double sum = 0;
+    int cells = 0;
+    for (int top = area.top(); top + 8 <= area.bottom() + 1; top += 8) {
+        for (int left = area.left(); left + 8 <= area.right() + 1; left += 8) {
+            double d[3] = {0, 0, 0};
+            for (int y = top; y < top + 8; ++y) {
+                for (int x = left; x < left + 8; ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    d[0] += qRed(p) - qRed(q);
+                    d[1] += qGreen(p) - qGreen(q);
+                    d[2] += qBlue(p) - qBlue(q);
+                }
+            }
+            sum += (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2])) / 64;
+            ++cells;
+        }
+    }
+    return sum / (3.0 * cells);
+}
+
+}  // namespace
+
+class tst_Formats : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void readersSeeTheFrameAndItsStamp_data();
+    void readersSeeTheFrameAndItsStamp();
+    void liveJpegCarriesTheZonesOffset();
+    void severalJobsWriteInStampOrder_data();
+    void severalJobsWriteInStampOrder();
+    void faultEndsTheRunAtThatFrame_data();
+    void faultEndsTheRunAtThatFrame();
+    void runStaysWithinTheEstimate_data();
+    void runStaysWithinTheEstimate();
+
+private:
+    RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
+        QDir().mkpath(root);
+        RunOptions options{[root] { return QDir(root).absolutePath().toStdString() + '/'; },
+                           QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))};
+        options.fileFormat = format;
+        options.jobs = 3;
+        return options;
+    }
+    // The first `frames` frames of 08:00-09:00 at 15 s.
+    void Write(const RunSettings& s, RunOptions options, int frames) {
+        RecordingView view;
+        options.stopRequested = [&view, frames] { return view.steps >= frames; };
+        RunFrames(s, view, options);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Formats::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Formats::readersSeeTheFrameAndItsStamp_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("depth");
+    for (const FrameFileFormat format : {FrameFileFormat::Jpeg, FrameFileFormat::Png}) {
+        for (const FrameSizeChoice size :
+             {FrameSizeChoice::Size320x240, FrameSizeChoice::Size640x480}) {
+            for (const ColourDepthChoice depth : {ColourDepthChoice::Bits24, ColourDepthChoice::Bits32}) {
+                QTest::addRow("%s %s %s", ExtensionOf(format) + 1,
+                              size == FrameSizeChoice::Size320x240 ? "320x240" : "640x480",
+                              depth == ColourDepthChoice::Bits24 ? "24" : "32")
+                    << int(format) << int(size) << int(depth);
+            }
+        }
+    }
+}
+
+// Qt's image reader, beside the BMP of the same stamp: a PNG holds its pixels exactly; a JPEG
+// decodes at its size, red ground and the caption box where the BMP has them. The stamp is in
+// EXIF (read here by a reader of our own that follows the TIFF offsets) and in PNG's tIME (UTC:
+// the zone is +05:45) and "Creation Time".
+void tst_Formats::readersSeeTheFrameAndItsStamp() {
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(int, depth);
+    const ZoneForTest inZone("Asia/Kathmandu");
+    const auto fileFormat = FrameFileFormat(format);
+    const RunSettings s = EightToNine(FrameSizeChoice(size), ColourDepthChoice(depth));
+    Write(s, Options(m_dir->filePath("bmp")), 3);
+    Write(s, Options(m_dir->filePath("enc"), fileFormat), 3);
+    const QString bmpPath = FramePath(m_dir->filePath("bmp"), "0030", ".bmp");
+    const QString path = FramePath(m_dir->filePath("enc"), "0030", ExtensionOf(fileFormat));
+
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray(fileFormat == FrameFileFormat::Jpeg ? "jpeg" : "png"));
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    const QImage bmp(bmpPath);
+    QCOMPARE(image.size(), bmp.size());
+    const QByteArray bytes = ReadAll(path);
+    if (fileFormat == FrameFileFormat::Png) {
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(image.hasAlphaChannel(), depth == int(ColourDepthChoice::Bits32));
+        if (image.hasAlphaChannel()) {
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < argb.height(); ++y)
+                for (int x = 0; x < argb.width(); ++x) QCOMPARE(qAlpha(argb.pixel(x, y)), 255);
+        }
+        QCOMPARE(image.text("Creation Time"), QStringLiteral("2024-03-15T08:00:30"));
+        QCOMPARE(PngTime(bytes), QStringLiteral("2024-03-15T02:15:30"));
+        return;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QImage ref = bmp.convertToFormat(QImage::Format_RGB32);
+    const double everywhere = CellDifference(rgb, ref, rgb.rect());
+    QVERIFY2(everywhere < 12, qPrintable(QString::number(everywhere)));
+    const QRect box(48, 48, 160, 24);  // the caption box's cells and those around it
+    const double caption = CellDifference(rgb, ref, box);
+    QVERIFY2(caption < 20, qPrintable(QString::number(caption)));
+    const QRgb ground = rgb.pixel(image.width() - 5, image.height() - 5);  // a red cell
+    QVERIFY2(qRed(ground) > 200 && qGreen(ground) < 60 && qBlue(ground) < 60,
+             qPrintable(QString::number(ground, 16)));
+    const ExifReader exif(bytes);
+    QCOMPARE(exif.Text(0x9003, true), QStringLiteral("2024:03:15 08:00:30"));  // DateTimeOriginal
+    QCOMPARE(exif.Text(0x0132, false), QStringLiteral("2024:03:15 08:00:30"));  // DateTime
+    QCOMPARE(exif.Text(0x9011, true), QString());  // no offset at disk speed
+}
+
+// Live, the offset of the zone the frame was recorded in: +05:45.
+void tst_Formats::liveJpegCarriesTheZonesOffset() {
+    const ZoneForTest inZone("Asia/Kathmandu");
+    const RunSettings s = EightToNine();
+    FakeClock fake;
+    fake.now = UtcNs(s.RunDate, 2, 14, 58);  // 07:59:58
+    const LiveClock clock = fake.Clock();
+    RunOptions options = Options(m_dir->path(), FrameFileFormat::Jpeg);
+    options.live = &clock;
+    options.liveFrom = fake.now;
+    Write(s, options, 2);
+    const ExifReader exif(ReadAll(FramePath(m_dir->path(), "0015", ".jpg")));
+    QCOMPARE(exif.Text(0x9003, true), QStringLiteral("2024:03:15 08:00:15"));
+    QCOMPARE(exif.Text(0x9011, true), QStringLiteral("+05:45"));
+}
+
+void tst_Formats::severalJobsWriteInStampOrder_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("jpeg") << int(FrameFileFormat::Jpeg);
+    QTest::newRow("png") << int(FrameFileFormat::Png);
+}
+
+// Four threads encode; the frames are created in stamp order, each whole, every one there.
+void tst_Formats::severalJobsWriteInStampOrder() {
+    QFETCH(int, format);
+    RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
+    options.jobs = 4;
+    QStringList created;
+    options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        if (flags & O_CREAT) created << QString::fromLatin1(name);
+        return ::openat(folder, name, flags, mode);
+    };
+    RecordingView view;
+    const RunResult result = RunFrames(EightToNine(), view, options);
+    QCOMPARE(result.written, 240);
+    QCOMPARE(created.size(), 240);
+    QStringList sorted = created;
+    sorted.sort();
+    QCOMPARE(created, sorted);
+    for (const QString& f : FilesUnder(m_dir->path()))
+        QVERIFY2(!QImage(m_dir->filePath(f)).isNull(), qPrintable(f));
+}
+
+void tst_Formats::faultEndsTheRunAtThatFrame_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("fault");
+    for (const FrameFileFormat format : {FrameFileFormat::Jpeg, FrameFileFormat::Png}) {
+        for (const char* fault : {"encode", "write"})
+            QTest::addRow("%s, %s", ExtensionOf(format) + 1, fault) << int(format) << fault;
+    }
+}
+
+// The 30th frame cannot be encoded, or written: the run ends there with the 29 before it whole
+// at their names, and nothing after it published, though the threads had encoded ahead.
+void tst_Formats::faultEndsTheRunAtThatFrame() {
+    QFETCH(int, format);
+    QFETCH(QString, fault);
+    RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
+    options.jobs = 4;
+    std::mutex encodedMutex;
+    int encoded = 0;
+    options.encode = [&](FrameEncoder& encoder, const FrameRaster& raster, const StampTime& time,
+                         std::vector<std::uint8_t>& file) {
+        {
+            std::lock_guard lock(encodedMutex);
+            ++encoded;
+        }
+        if (fault == "encode" && time.minute == 7 && time.second == 15)
+            throw Failure(QStringLiteral("encoding failed"));
+        encoder.Encode(raster, time, file);
+    };
+    int writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        if (fault == "write" && ++writes == 30) {
+            errno = EIO;
+            return -1;
+        }
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    QString failure;
+    try {
+        RunFrames(EightToNine(), view, options);
+    } catch (const Failure& f) {
+        failure = f.Detail().isEmpty() ? f.Text() : f.Detail();
+    }
+    const char* extension = ExtensionOf(FrameFileFormat(format));
+    if (fault == "encode") {
+        QCOMPARE(failure, QStringLiteral("encoding failed"));
+    } else {
+        QCOMPARE(failure, QDir(m_dir->path()).absoluteFilePath(
+                              QStringLiteral("240315/24031508/240315080715%1").arg(extension)) +
+                              ": " + SystemErrorText(EIO));
+    }
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 29);
+    QCOMPARE(files.last(), QStringLiteral("240315/24031508/240315080700%1").arg(extension));
+    QCOMPARE(view.steps, 29);
+    QCOMPARE(QDir(m_dir->filePath("240315/24031508")).entryList(QDir::Hidden | QDir::Files).size(),
+             29);
+    std::lock_guard lock(encodedMutex);
+    QVERIFY2(encoded > 30, qPrintable(QString::number(encoded)));  // some were ahead
+}
+
+void tst_Formats::runStaysWithinTheEstimate_data() { readersSeeTheFrameAndItsStamp_data(); }
+
+// The whole run writes at most 1 % more than the estimate's frames times its size per frame.
+void tst_Formats::runStaysWithinTheEstimate() {
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(int, depth);
+    const RunSettings s = EightToNine(FrameSizeChoice(size), ColourDepthChoice(depth));
+    const RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
+    const std::int64_t kb = EncodedFrameKB(s, options, CaptionGlyphs(options.captionFont));
+    RecordingView view;
+    RunFrames(s, view, options);
+    qint64 written = 0;
+    for (const QString& f : FilesUnder(m_dir->path())) written += QFileInfo(m_dir->filePath(f)).size();
+    const qint64 estimated = CountRunFrames(s, options) * kb * 1024;
+    QVERIFY2(written <= estimated * 101 / 100,
+             qPrintable(QStringLiteral("%1 written, %2 estimated").arg(written).arg(estimated)));
+    QVERIFY2(written > estimated / 2, qPrintable(QString::number(written)));
+}
+
+QTEST_MAIN(tst_Formats)
+#include "tst_formats.moc"

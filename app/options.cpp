@@ -188,7 +188,7 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string& v) {
              o.quality = NumberOption(v, "quality", 1, 100, "quality");
          }},
-        {"jobs", 'j', "N",
+        {"jobs", 0, "N",
          QStringLiteral("threads that paint and encode JPEG or PNG frames,\n1 to 64 (default: "
                         "the cores, at most 8)"),
          [](CommandOptions& o, const std::string& v) {

@@ -87,6 +87,8 @@ private slots:
     void liveRecordsFromNowToTheEnd();
     void manifestOfARun_data();
     void manifestOfARun();
+    void encodedFramesFromTheCommandLine_data();
+    void encodedFramesFromTheCommandLine();
     void lostOutputIsAFailure_data();
     void lostOutputIsAFailure();
     void failureNamesTheFrameAndWhy();
@@ -223,6 +225,11 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
     usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
     usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
+    usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg or png)");
+    usage("quality 0", "--format jpeg --quality 0",
+          "invalid quality '0' for '--quality' (1 to 100)");
+    usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
+    usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
                            << kTenGiB;
@@ -642,6 +649,40 @@ void tst_CommandLine::manifestOfARun() {
     QCOMPARE(lines[120], QStringLiteral("240315/24031500/240315003000.bmp,2024-03-15T00:30:00,0,off"));
     const QDateTime stamp(QDate(2024, 3, 15), QTime(0, 59, 45));
     QCOMPARE(QFileInfo(Root() + "/240315/24031500/240315005945.bmp").lastModified(), stamp);
+}
+
+void tst_CommandLine::encodedFramesFromTheCommandLine_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("jpeg") << "jpeg" << ".jpg";
+    QTest::newRow("png") << "png" << ".png";
+}
+
+// --format: the same tree with other names, the summary's size per frame that of an encoded
+// frame, the manifest's bytes those of each file.
+void tst_CommandLine::encodedFramesFromTheCommandLine() {
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    const QString manifest = m_dir->filePath("m.csv");
+    QCOMPARE(Run(Args("--yes --jobs 3 --manifest " + manifest + " --format " + format)),
+             int(kExitDone));
+    const QRegularExpressionMatch summary =
+        QRegularExpression("^320X240の24bit画像:1枚あたり(\\d+)KB\n240枚の合計サイズ:")
+            .match(m_err->Text());
+    QVERIFY2(summary.hasMatch(), qPrintable(m_err->Text()));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), "240315/24031500/240315000000" + extension);
+    qint64 total = 0;
+    QStringList lines = QString::fromUtf8(ReadAll(manifest)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 242);
+    for (int i = 0; i < files.size(); ++i) {
+        const qint64 bytes = QFileInfo(Root() + '/' + files[i]).size();
+        total += bytes;
+        QCOMPARE(lines[i + 1].section(u',', 0, 0), files[i]);
+        QCOMPARE(lines[i + 1].section(u',', 2, 2).toLongLong(), bytes);
+    }
+    QVERIFY(total <= summary.captured(1).toLongLong() * 1024 * 240 * 101 / 100);
 }
 
 // A live camera from 23:59:40 to midnight at 5 s: four frames, each when the clock reaches it.

@@ -141,7 +141,10 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.fileTimes = options.fileTimes;
     run.fileFormat = options.fileFormat;
     run.quality = options.quality;
-    run.jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+    // BMP keeps one writer, in stamp order, as the window writes, unless told.
+    run.jobs = options.jobs > 0                           ? options.jobs
+               : options.fileFormat == FrameFileFormat::Bmp ? 1
+                                                          : DefaultJobs();
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the

@@ -189,8 +189,8 @@ std::vector<Row> MakeProgramOptions() {
              o.quality = NumberOption(v, "quality", 1, 100, "quality");
          }},
         {"jobs", 0, "N",
-         QStringLiteral("threads that paint and encode JPEG or PNG frames,\n1 to 64 (default: "
-                        "the cores, at most 8)"),
+         QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
+                        "at most 8), or BMP writers, each\non whole hours (default 1); 1 to 64"),
          [](CommandOptions& o, const std::string& v) {
              o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
          }},

@@ -34,10 +34,15 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs)
+Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header)
     : m_out(out), m_name(std::move(name)), m_steadyMs(std::move(steadyMs)) {
     m_flushedMs = m_steadyMs();
-    m_ready = "path,stamp,bytes,status\r\n";
+    if (header) m_ready = "path,stamp,bytes,status\r\n";
+}
+
+void Manifest::Append(std::string_view rows) {
+    Release();
+    m_ready.append(rows);
 }
 
 void Manifest::Row(std::string_view path, std::string_view stamp, std::int64_t bytes,

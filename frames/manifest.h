@@ -19,8 +19,9 @@ class Manifest {
 public:
     static constexpr std::uint64_t kNoFrame = std::numeric_limits<std::uint64_t>::max();
 
-    // `name` names the stream in a failure; `steadyMs` is a clock that is never stepped.
-    Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs);
+    // `name` names the stream in a failure; `steadyMs` is a clock that is never stepped. Without
+    // `header`, rows only: a part of a manifest that another one takes in (Append).
+    Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header = true);
     Manifest(const Manifest&) = delete;
     Manifest& operator=(const Manifest&) = delete;
 
@@ -36,6 +37,8 @@ public:
     // Flushes what the run came to: the rows of frames that never reached their names are left
     // out, and past the first of them, the rows of stamps not written.
     void Finish();
+    // Rows made elsewhere, in their place after those here.
+    void Append(std::string_view rows);
 
 private:
     struct Held {

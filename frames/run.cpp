@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bmp_file.h"
@@ -343,38 +345,167 @@ private:
     std::uint64_t m_frames = 0;
 };
 
+// One date's stamps of `settings`, as fast as the disk takes them; `written()` after each frame,
+// and the run goes on while `goesOn()` says so. False once it stops.
+template <typename Written, typename GoesOn>
+bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
+               FrameWriter& writer, Recorder& record, const RunOptions& options,
+               Written&& written, GoesOn&& goesOn) {
+    const bool stampTimes = options.fileTimes == FileTimes::Stamp;
+    OutputNames names(root, date, ExtensionOf(options.fileFormat));
+    LocalInstants instants(date);
+    StampText text(date);
+    bool going = true;
+    EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+        names.SetStamp(stamp);
+        const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
+        const StampFate fate =
+            options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
+        if (fate != StampFate::Written) {
+            record.NotWritten(names, stampText, fate);
+            record.Tick();
+            return true;
+        }
+        writer.Prepare(names, {});
+        FrameFileTag tag{record.Writing(names, stampText, writer.Bytes())};
+        std::optional<FileTimesOf> times;
+        if (stampTimes) tag.modified = times.emplace(instants.Earliest(stamp)).times;
+        writer.Write(names, tag);
+        written();
+        record.Tick();
+        going = goesOn();
+        return going;
+    });
+    return going;
+}
+
 // Every stamp of every day, as fast as the disk takes them.
 void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
                       Recorder& record, RunView& view, const RunOptions& options,
                       RunResult& result) {
-    const bool stampTimes = options.fileTimes == FileTimes::Stamp;
     for (int day = 0; day < options.days && !result.stopped; ++day) {
-        const QDate date = settings.RunDate.addDays(day);
-        OutputNames names(root, date, ExtensionOf(options.fileFormat));
-        LocalInstants instants(date);
-        StampText text(date);
-        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-            names.SetStamp(stamp);
-            const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
-            const StampFate fate =
-                options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
-            if (fate != StampFate::Written) {
-                record.NotWritten(names, stampText, fate);
-                record.Tick();
-                return true;
-            }
-            writer.Prepare(names, {});
-            FrameFileTag tag{record.Writing(names, stampText, writer.Bytes())};
-            std::optional<FileTimesOf> times;
-            if (stampTimes) tag.modified = times.emplace(instants.Earliest(stamp)).times;
-            writer.Write(names, tag);
-            ++result.written;
-            view.StepProgress();
-            record.Tick();
-            result.stopped = StopRequested(options);
-            return !result.stopped;
-        });
+        WriteDate(
+            settings, settings.RunDate.addDays(day), root, writer, record, options,
+            [&] {
+                ++result.written;
+                view.StepProgress();
+            },
+            [&] { return !(result.stopped = StopRequested(options)); });
     }
+}
+
+// BMP on several writers: each takes the next whole hour of the schedule, with its own folders,
+// files and raster; the progress and the stop are the run's, here. A failure in any writer ends
+// the run (the others end after the frame they are writing). The manifest's rows of each hour
+// are taken in in the schedule's order, once the hours before it are done.
+void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
+                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
+                           RunResult& result) {
+    struct Hour {
+        int day;
+        std::uint8_t hour;
+        std::string rows;  // its manifest rows, once it is done
+        bool done = false;
+    };
+    std::vector<Hour> hours;
+    for (int day = 0; day < options.days; ++day)
+        for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
+            hours.push_back({day, std::uint8_t(hour), {}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::exception_ptr failure;
+    std::atomic<bool> stop = false;
+    std::atomic<std::int32_t> written = 0;
+    const auto writeHours = [&] {
+        try {
+            FrameFiles files(options.fileCalls, Publication::InPlace);
+            FrameWriter writer(settings, glyphs, files, options);
+            for (;;) {
+                std::size_t index;
+                {
+                    std::lock_guard lock(mutex);
+                    if (stop || next == hours.size()) return;
+                    index = next++;
+                }
+                Hour& hour = hours[index];
+                RunSettings one = settings;
+                one.StartHour = hour.hour;
+                one.EndHour = std::uint8_t(hour.hour + 1);
+                char* rows = nullptr;
+                std::size_t size = 0;
+                FILE* stream = options.manifest ? open_memstream(&rows, &size) : nullptr;
+                std::optional<Manifest> part;
+                if (stream != nullptr) part.emplace(stream, QString(), [] { return 0; }, false);
+                Recorder record(part ? &*part : nullptr, root, files);
+                const auto done = [&] {
+                    files.OnPublished({});
+                    if (part) {
+                        part->Finish();
+                        std::fclose(stream);
+                    }
+                    std::lock_guard lock(mutex);
+                    if (rows != nullptr) hour.rows.assign(rows, size);
+                    std::free(rows);
+                    hour.done = true;
+                    changed.notify_all();
+                };
+                try {
+                    WriteDate(
+                        one, settings.RunDate.addDays(hour.day), root, writer, record, options,
+                        [&] {
+                            ++written;
+                            changed.notify_all();
+                        },
+                        [&] { return !stop; });
+                    files.Flush();
+                } catch (...) {
+                    done();
+                    throw;
+                }
+                done();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            stop = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> writers;
+    for (int i = 0; i < std::min<int>(options.jobs, int(hours.size())); ++i)
+        writers.emplace_back(writeHours);
+    std::int32_t shown = 0;
+    std::size_t taken = 0;  // hours whose rows are in the manifest
+    const auto catchUp = [&](std::unique_lock<std::mutex>& lock) {
+        for (const std::int32_t now = written; shown < now; ++shown) view.StepProgress();
+        for (; taken < hours.size() && hours[taken].done; ++taken) {
+            if (!options.manifest) continue;
+            options.manifest->Append(hours[taken].rows);
+            std::string().swap(hours[taken].rows);
+        }
+        lock.unlock();
+        if (options.manifest) options.manifest->Tick();
+        lock.lock();
+    };
+    {
+        std::unique_lock lock(mutex);
+        while (std::count_if(hours.begin(), hours.end(), [](const Hour& h) { return h.done; }) <
+                   std::ptrdiff_t(std::min(next, hours.size())) ||
+               (!stop && next < hours.size())) {
+            changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (!stop && StopRequested(options)) result.stopped = stop = true;
+            catchUp(lock);
+        }
+    }
+    for (std::thread& writer : writers) writer.join();
+    std::unique_lock lock(mutex);
+    catchUp(lock);
+    // An hour not done by a stop or a failure has its rows too, in their place.
+    for (; taken < hours.size(); ++taken)
+        if (options.manifest && hours[taken].done) options.manifest->Append(hours[taken].rows);
+    result.written = written;
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
@@ -692,6 +823,8 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             FrameWriter writer(settings, glyphs, files, options);
             if (turns) {
                 RecordLive(settings, root, writer, files, record, view, options, *turns, result);
+            } else if (!writer.Encodes() && options.jobs > 1) {
+                WriteHoursAtDiskSpeed(settings, root, glyphs, view, options, result);
             } else if (writer.Encodes()) {
                 WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options,
                                         result);

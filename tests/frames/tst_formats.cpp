@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "failure.h"
 #include "font_faces.h"
 #include "live_clocks.h"
+#include "manifest.h"
 #include "recording_view.h"
 #include "run.h"
 #include "test_support.h"
@@ -151,6 +153,8 @@ private slots:
     void faultEndsTheRunAtThatFrame();
     void runStaysWithinTheEstimate_data();
     void runStaysWithinTheEstimate();
+    void bmpWritersTakeWholeHours_data();
+    void bmpWritersTakeWholeHours();
 
 private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
@@ -365,6 +369,70 @@ void tst_Formats::runStaysWithinTheEstimate() {
     QVERIFY2(written <= estimated * 101 / 100,
              qPrintable(QStringLiteral("%1 written, %2 estimated").arg(written).arg(estimated)));
     QVERIFY2(written > estimated / 2, qPrintable(QString::number(written)));
+}
+
+void tst_Formats::bmpWritersTakeWholeHours_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("whole run") << "";
+    QTest::newRow("a write fails") << "fail";
+    QTest::newRow("stopped") << "stop";
+}
+
+// Four BMP writers, each on its own hours: the tree of one writer, byte for byte, its manifest in
+// the schedule's order, the progress over all. A failure in one writer, or a stop, ends them all
+// with every frame there whole and listed, the failing one not.
+void tst_Formats::bmpWritersTakeWholeHours() {
+    QFETCH(QString, ending);
+    RunSettings s = EightToNine();
+    s.EndHour = 12;
+    Write(s, Options(m_dir->filePath("one")), 960);
+
+    FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
+    Manifest manifest(file, QStringLiteral("m.csv"), [] { return 0; });
+    RunOptions options = Options(m_dir->filePath("four"));
+    options.jobs = 4;
+    options.manifest = &manifest;
+    std::atomic<int> writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        if (ending == "fail" && ++writes == 300) {
+            errno = EIO;
+            return -1;
+        }
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    options.stopRequested = [&] { return ending == "stop" && view.steps >= 200; };
+    QString failure;
+    RunResult result;
+    try {
+        result = RunFrames(s, view, options);
+    } catch (const Failure& f) {
+        failure = f.Text();
+    }
+    std::fclose(file);
+    QCOMPARE(failure.isEmpty(), ending != "fail");
+    const QStringList files = FilesUnder(m_dir->filePath("four"));
+    for (const QString& f : files) {
+        QVERIFY2(ReadAll(m_dir->filePath("four/" + f)) == ReadAll(m_dir->filePath("one/" + f)),
+                 qPrintable(f));
+    }
+    QStringList listed;
+    const QStringList lines = QString::fromUtf8(ReadAll(m_dir->filePath("m.csv"))).split("\r\n");
+    for (const QString& line : lines.mid(1, lines.size() - 2)) listed << line.section(u',', 0, 0);
+    QStringList sorted = files;
+    sorted.sort();
+    QCOMPARE(listed, sorted);
+    QCOMPARE(view.steps, files.size());
+    if (ending.isEmpty()) {
+        QCOMPARE(files, FilesUnder(m_dir->filePath("one")));
+        QCOMPARE(result.written, 960);
+    } else {
+        QVERIFY2(files.size() < 960, qPrintable(QString::number(files.size())));
+    }
+    if (ending == "stop") {
+        QVERIFY(result.stopped);
+        QCOMPARE(result.written, files.size());
+    }
 }
 
 QTEST_MAIN(tst_Formats)

@@ -1,10 +1,15 @@
 // Frames per second of a run as a user gets it, against the ceiling of a bare loop that writes
 // the same tree of files of the same size (open, one write, close), in the same process.
 //
-// Eight cases, each on a fresh tree and then as a rerun over the tree it has just written:
+// Thirteen cases, each on a fresh tree and then as a rerun over the tree it has just written:
 //   run           RunFrames with a view that shows nothing
 //   mtime=stamp   the run, each frame's file time set to its stamp
 //   manifest      the run, with a manifest row for each frame, to a file beside the tree
+//   bmp 4 jobs    the run on four writers, each on a quarter of an hour at a time
+//   jpeg, png     the run with --format=jpeg or png, encoded on the default number of threads
+//   ffmpeg mjpeg, ffmpeg png
+//                 ffmpeg writing as many frames of the same size, red with a black 8-px grid,
+//                 through image2 (-c:v mjpeg -q:v 2, -c:v png); left out when it is not there
 //   window run    RunFrames with the window's own view: its own progress bar, on the shown window
 //   command line  the program's options, with --yes, standard error not a terminal
 //   two days      the run over two dates at once (--days 2), frames counted over both
@@ -38,6 +43,7 @@
 #include "command_line.h"
 #include "font_faces.h"
 #include "frame_format.h"
+#include "encode_pool.h"
 #include "main_window.h"
 #include "manifest.h"
 #include "options.h"
@@ -77,9 +83,27 @@ struct Bench {
     QProgressBar* bar = nullptr;
 };
 
-const std::vector<std::string> kCases = {"run",          "mtime=stamp", "manifest",
-                                         "window run",   "command line", "two days",
-                                         "bare loop",    "plain order"};
+std::vector<std::string> kCases = {"run",        "mtime=stamp", "manifest",     "bmp 4 jobs",
+                                   "jpeg",       "png",         "ffmpeg mjpeg", "ffmpeg png",
+                                   "window run", "command line", "two days",    "bare loop",
+                                   "plain order"};
+
+bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
+
+// ffmpeg's image2 writing the run's number of frames of its size into `root`.
+void Ffmpeg(const Bench& b, const std::string& root, const char* codec) {
+    const FrameFormat& format = FrameFormatOf(b.settings);
+    const std::string png = std::string(codec) == "png" ? "png" : "jpg";
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i 'color=c=red:s=" + std::to_string(format.width) + "x" +
+        std::to_string(format.height) + ":r=25,drawgrid=w=8:h=8:t=1:c=black' -frames:v " +
+        std::to_string(b.count) + " -c:v " + codec + (png == "jpg" ? " -q:v 2" : "") +
+        " -f image2 '" + root + "%06d." + png + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
 
 int DaysOf(const std::string& name) { return name == "two days" ? 2 : 1; }
 
@@ -159,6 +183,17 @@ void RunCase(const Bench& b, const std::string& name, const std::string& root) {
         CommandLine(b, root);
     } else if (name == "bare loop" || name == "plain order") {
         Bare(b, root, name == "plain order");
+    } else if (name == "ffmpeg mjpeg" || name == "ffmpeg png") {
+        Ffmpeg(b, root, name == "ffmpeg png" ? "png" : "mjpeg");
+    } else if (name == "jpeg" || name == "png") {
+        SilentView view;
+        Run(b, root, view, 1, [&](RunOptions& o) {
+            o.fileFormat = name == "jpeg" ? FrameFileFormat::Jpeg : FrameFileFormat::Png;
+            o.jobs = DefaultJobs();
+        });
+    } else if (name == "bmp 4 jobs") {
+        SilentView view;
+        Run(b, root, view, 1, [](RunOptions& o) { o.jobs = 4; });
     } else if (name == "mtime=stamp") {
         SilentView view;
         Run(b, root, view, 1, [](RunOptions& o) { o.fileTimes = FileTimes::Stamp; });
@@ -290,11 +325,13 @@ void Report(const Bench& b, std::map<std::string, std::vector<double>>& seconds,
     const std::pair<const char*, const char*> pairs[] = {
         {"window run", "bare loop"}, {"run", "bare loop"},    {"run", "plain order"},
         {"window run", "run"},       {"command line", "run"}, {"two days", "run"},
-        {"mtime=stamp", "run"},      {"manifest", "run"},
+        {"mtime=stamp", "run"},      {"manifest", "run"},     {"bmp 4 jobs", "run"},
+        {"jpeg", "ffmpeg mjpeg"},    {"png", "ffmpeg png"},
     };
     for (const char* tree : {"fresh", "rerun"}) {
         for (const auto& [a, over] : pairs)
-            std::printf("%s / %s %s: %.3f\n", a, over, tree, ratio(a, over, tree));
+            if (seconds.count(a + std::string(" ") + tree) && seconds.count(over + std::string(" ") + tree))
+                std::printf("%s / %s %s: %.3f\n", a, over, tree, ratio(a, over, tree));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -335,6 +372,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = scratch.path().toStdString();
+    if (!HaveFfmpeg()) {
+        std::printf("no ffmpeg (bash tools/setup.sh bench installs it): its cases left out\n");
+        std::erase_if(kCases, [](const std::string& c) { return c.starts_with("ffmpeg"); });
+    }
     auto seconds = RunRounds(b, base, options.rounds);
     if (!options.keep.empty()) {
         const std::string kept = std::filesystem::absolute(options.keep).string() + '/';

@@ -35,9 +35,9 @@ constexpr std::uint16_t kAscii = 2;
 constexpr std::uint16_t kLong = 4;
 constexpr std::uint16_t kUndefined = 7;
 
+// The run names the frame it was encoding.
 Failure CodecFailure(const char* codec, const char* why) {
-    return Failure(QStringLiteral("%1 の作成エラー").arg(QLatin1String(codec)),
-                   QStringLiteral("%1: %2").arg(QLatin1String(codec), QString::fromUtf8(why)));
+    return Failure(QStringLiteral("%1: %2").arg(QLatin1String(codec), QString::fromUtf8(why)));
 }
 
 }  // namespace

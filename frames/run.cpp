@@ -202,6 +202,14 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
     }
 }
 
+// A frame that could not be encoded, named: `ファイル "<path>" (<why>) を作成できません`.
+Failure EncodeFailure(const std::string& path, const Failure& why) {
+    const QString reason = why.Detail().isEmpty() ? why.Text() : why.Detail();
+    return Failure(
+        QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(PathText(path), reason),
+        PathText(path) + QStringLiteral(": ") + reason);
+}
+
 // What every frame of a run shares: its raster, caption painter, header (or encoder) and
 // files. A frame is prepared (painted, encoded), then written.
 class FrameWriter {
@@ -222,7 +230,12 @@ public:
     // The frame of `names`' stamp, taken at `time`.
     void Prepare(const OutputNames& names, const StampTime& time) {
         m_caption.Draw(names.Caption());
-        if (m_encoder) m_encode(*m_encoder, m_raster, time, m_file);
+        if (!m_encoder) return;
+        try {
+            m_encode(*m_encoder, m_raster, time, m_file);
+        } catch (const Failure& f) {
+            throw EncodeFailure(names.FramePath(), f);
+        }
     }
     void Write(const OutputNames& names, const FrameFileTag& tag) {
         if (!m_encoder) return m_files.WriteFrameFile(names, m_header, m_raster, tag);
@@ -345,18 +358,25 @@ private:
     std::uint64_t m_frames = 0;
 };
 
-// One date's stamps of `settings`, as fast as the disk takes them; `written()` after each frame,
-// and the run goes on while `goesOn()` says so. False once it stops.
+// The minutes of each hour a writer takes: all, or one span of several writers'.
+struct Minutes {
+    int from = 0;
+    int to = 60;
+};
+
+// One date's stamps of `settings` within `minutes`, as fast as the disk takes them; `written()`
+// after each frame, and the run goes on while `goesOn()` says so. False once it stops.
 template <typename Written, typename GoesOn>
 bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
                FrameWriter& writer, Recorder& record, const RunOptions& options,
-               Written&& written, GoesOn&& goesOn) {
+               Written&& written, GoesOn&& goesOn, Minutes minutes = {}) {
     const bool stampTimes = options.fileTimes == FileTimes::Stamp;
     OutputNames names(root, date, ExtensionOf(options.fileFormat));
     LocalInstants instants(date);
     StampText text(date);
     bool going = true;
     EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+        if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
         names.SetStamp(stamp);
         const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
         const StampFate fate =
@@ -394,23 +414,26 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
     }
 }
 
-// BMP on several writers: each takes the next whole hour of the schedule, with its own folders,
-// files and raster; the progress and the stop are the run's, here. A failure in any writer ends
-// the run (the others end after the frame they are writing). The manifest's rows of each hour
-// are taken in in the schedule's order, once the hours before it are done.
-void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
+// BMP on several writers: each takes the next quarter of an hour of the schedule, with its own
+// folders, files and raster; the progress and the stop are the run's, here. A failure in any
+// writer ends the run (the others end after the frame they are writing). The manifest's rows of
+// each quarter are taken in in the schedule's order, once the quarters before it are done.
+void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                            const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
                            RunResult& result) {
-    struct Hour {
+    constexpr int kSpanMinutes = 15;
+    struct Span {
         int day;
         std::uint8_t hour;
+        int minute;
         std::string rows;  // its manifest rows, once it is done
         bool done = false;
     };
-    std::vector<Hour> hours;
+    std::vector<Span> spans;
     for (int day = 0; day < options.days; ++day)
         for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
-            hours.push_back({day, std::uint8_t(hour), {}});
+            for (int minute = 0; minute < 60; minute += kSpanMinutes)
+                spans.push_back({day, std::uint8_t(hour), minute, {}});
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t next = 0;
@@ -425,13 +448,13 @@ void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
                 std::size_t index;
                 {
                     std::lock_guard lock(mutex);
-                    if (stop || next == hours.size()) return;
+                    if (stop || next == spans.size()) return;
                     index = next++;
                 }
-                Hour& hour = hours[index];
+                Span& span = spans[index];
                 RunSettings one = settings;
-                one.StartHour = hour.hour;
-                one.EndHour = std::uint8_t(hour.hour + 1);
+                one.StartHour = span.hour;
+                one.EndHour = std::uint8_t(span.hour + 1);
                 char* rows = nullptr;
                 std::size_t size = 0;
                 FILE* stream = options.manifest ? open_memstream(&rows, &size) : nullptr;
@@ -445,19 +468,19 @@ void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
                         std::fclose(stream);
                     }
                     std::lock_guard lock(mutex);
-                    if (rows != nullptr) hour.rows.assign(rows, size);
+                    if (rows != nullptr) span.rows.assign(rows, size);
                     std::free(rows);
-                    hour.done = true;
+                    span.done = true;
                     changed.notify_all();
                 };
                 try {
                     WriteDate(
-                        one, settings.RunDate.addDays(hour.day), root, writer, record, options,
+                        one, settings.RunDate.addDays(span.day), root, writer, record, options,
                         [&] {
                             ++written;
                             changed.notify_all();
                         },
-                        [&] { return !stop; });
+                        [&] { return !stop; }, {span.minute, span.minute + kSpanMinutes});
                     files.Flush();
                 } catch (...) {
                     done();
@@ -473,16 +496,16 @@ void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
         }
     };
     std::vector<std::thread> writers;
-    for (int i = 0; i < std::min<int>(options.jobs, int(hours.size())); ++i)
+    for (int i = 0; i < std::min<int>(options.jobs, int(spans.size())); ++i)
         writers.emplace_back(writeHours);
     std::int32_t shown = 0;
     std::size_t taken = 0;  // hours whose rows are in the manifest
     const auto catchUp = [&](std::unique_lock<std::mutex>& lock) {
         for (const std::int32_t now = written; shown < now; ++shown) view.StepProgress();
-        for (; taken < hours.size() && hours[taken].done; ++taken) {
+        for (; taken < spans.size() && spans[taken].done; ++taken) {
             if (!options.manifest) continue;
-            options.manifest->Append(hours[taken].rows);
-            std::string().swap(hours[taken].rows);
+            options.manifest->Append(spans[taken].rows);
+            std::string().swap(spans[taken].rows);
         }
         lock.unlock();
         if (options.manifest) options.manifest->Tick();
@@ -490,9 +513,9 @@ void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
     };
     {
         std::unique_lock lock(mutex);
-        while (std::count_if(hours.begin(), hours.end(), [](const Hour& h) { return h.done; }) <
-                   std::ptrdiff_t(std::min(next, hours.size())) ||
-               (!stop && next < hours.size())) {
+        while (std::count_if(spans.begin(), spans.end(), [](const Span& h) { return h.done; }) <
+                   std::ptrdiff_t(std::min(next, spans.size())) ||
+               (!stop && next < spans.size())) {
             changed.wait_for(lock, std::chrono::milliseconds(50));
             if (!stop && StopRequested(options)) result.stopped = stop = true;
             catchUp(lock);
@@ -501,9 +524,9 @@ void WriteHoursAtDiskSpeed(const RunSettings& settings, const std::string& root,
     for (std::thread& writer : writers) writer.join();
     std::unique_lock lock(mutex);
     catchUp(lock);
-    // An hour not done by a stop or a failure has its rows too, in their place.
-    for (; taken < hours.size(); ++taken)
-        if (options.manifest && hours[taken].done) options.manifest->Append(hours[taken].rows);
+    // A span not done by a stop or a failure has its rows too, in their place.
+    for (; taken < spans.size(); ++taken)
+        if (options.manifest && spans[taken].done) options.manifest->Append(spans[taken].rows);
     result.written = written;
     if (failure) std::rethrow_exception(failure);
 }
@@ -545,7 +568,11 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
             record.Tick();
             return true;
         }
-        pool.Take(file);
+        try {
+            pool.Take(file);
+        } catch (const Failure& f) {
+            throw EncodeFailure(names->FramePath(), f);
+        }
         FrameFileTag tag{record.Writing(*names, stampText, std::int64_t(file.size()))};
         std::optional<FileTimesOf> times;
         if (options.fileTimes == FileTimes::Stamp) tag.modified = times.emplace(next.instant).times;
@@ -824,7 +851,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             if (turns) {
                 RecordLive(settings, root, writer, files, record, view, options, *turns, result);
             } else if (!writer.Encodes() && options.jobs > 1) {
-                WriteHoursAtDiskSpeed(settings, root, glyphs, view, options, result);
+                WriteSpansAtDiskSpeed(settings, root, glyphs, view, options, result);
             } else if (writer.Encodes()) {
                 WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options,
                                         result);

@@ -153,8 +153,8 @@ private slots:
     void faultEndsTheRunAtThatFrame();
     void runStaysWithinTheEstimate_data();
     void runStaysWithinTheEstimate();
-    void bmpWritersTakeWholeHours_data();
-    void bmpWritersTakeWholeHours();
+    void bmpWritersTakeQuartersOfAnHour_data();
+    void bmpWritersTakeQuartersOfAnHour();
 
 private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
@@ -162,7 +162,7 @@ private:
         RunOptions options{[root] { return QDir(root).absolutePath().toStdString() + '/'; },
                            QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))};
         options.fileFormat = format;
-        options.jobs = 3;
+        options.jobs = format == FrameFileFormat::Bmp ? 1 : 3;
         return options;
     }
     // The first `frames` frames of 08:00-09:00 at 15 s.
@@ -334,13 +334,11 @@ void tst_Formats::faultEndsTheRunAtThatFrame() {
         failure = f.Detail().isEmpty() ? f.Text() : f.Detail();
     }
     const char* extension = ExtensionOf(FrameFileFormat(format));
-    if (fault == "encode") {
-        QCOMPARE(failure, QStringLiteral("encoding failed"));
-    } else {
-        QCOMPARE(failure, QDir(m_dir->path()).absoluteFilePath(
-                              QStringLiteral("240315/24031508/240315080715%1").arg(extension)) +
-                              ": " + SystemErrorText(EIO));
-    }
+    const QString frame = QDir(m_dir->path()).absoluteFilePath(
+        QStringLiteral("240315/24031508/240315080715%1").arg(extension));
+    QCOMPARE(failure, frame + ": " +
+                          (fault == "encode" ? QStringLiteral("encoding failed")
+                                             : SystemErrorText(EIO)));
     const QStringList files = FilesUnder(m_dir->path());
     QCOMPARE(files.size(), 29);
     QCOMPARE(files.last(), QStringLiteral("240315/24031508/240315080700%1").arg(extension));
@@ -371,17 +369,17 @@ void tst_Formats::runStaysWithinTheEstimate() {
     QVERIFY2(written > estimated / 2, qPrintable(QString::number(written)));
 }
 
-void tst_Formats::bmpWritersTakeWholeHours_data() {
+void tst_Formats::bmpWritersTakeQuartersOfAnHour_data() {
     QTest::addColumn<QString>("ending");
     QTest::newRow("whole run") << "";
     QTest::newRow("a write fails") << "fail";
     QTest::newRow("stopped") << "stop";
 }
 
-// Four BMP writers, each on its own hours: the tree of one writer, byte for byte, its manifest in
+// Four BMP writers, each on its own quarters of an hour: the tree of one writer, byte for byte, its manifest in
 // the schedule's order, the progress over all. A failure in one writer, or a stop, ends them all
 // with every frame there whole and listed, the failing one not.
-void tst_Formats::bmpWritersTakeWholeHours() {
+void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
     QFETCH(QString, ending);
     RunSettings s = EightToNine();
     s.EndHour = 12;

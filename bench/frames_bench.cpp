@@ -231,6 +231,7 @@ struct BenchOptions {
     CommandOptions run;
     int rounds = 5;
     std::string keep;
+    std::string cases;
     bool help = false;
 };
 
@@ -244,6 +245,9 @@ std::vector<OptionRow<BenchOptions>> BenchRows() {
                     [](BenchOptions& o, const std::string& v) {
                         o.rounds = NumberOption(v, "rounds", 1, 999, "number of rounds");
                     }});
+    rows.push_back({"cases", 0, "LIST",
+                    QStringLiteral("only these cases, by their names, comma-separated"),
+                    [](BenchOptions& o, const std::string& v) { o.cases = v; }});
     rows.push_back({"keep", 0, "DIR",
                     QStringLiteral("also write one window run's tree into DIR (timed),\nand "
                                    "leave it there"),
@@ -375,6 +379,12 @@ int main(int argc, char** argv) {
     if (!HaveFfmpeg()) {
         std::printf("no ffmpeg (bash tools/setup.sh bench installs it): its cases left out\n");
         std::erase_if(kCases, [](const std::string& c) { return c.starts_with("ffmpeg"); });
+    }
+    if (!options.cases.empty()) {
+        const std::string wanted = ',' + options.cases + ',';
+        std::erase_if(kCases, [&](const std::string& c) {
+            return wanted.find(',' + c + ',') == std::string::npos;
+        });
     }
     auto seconds = RunRounds(b, base, options.rounds);
     if (!options.keep.empty()) {

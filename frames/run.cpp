@@ -476,10 +476,7 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                 try {
                     WriteDate(
                         one, settings.RunDate.addDays(span.day), root, writer, record, options,
-                        [&] {
-                            ++written;
-                            changed.notify_all();
-                        },
+                        [&] { written.fetch_add(1, std::memory_order_relaxed); },
                         [&] { return !stop; }, {span.minute, span.minute + kSpanMinutes});
                     files.Flush();
                 } catch (...) {
@@ -516,7 +513,8 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
         while (std::count_if(spans.begin(), spans.end(), [](const Span& h) { return h.done; }) <
                    std::ptrdiff_t(std::min(next, spans.size())) ||
                (!stop && next < spans.size())) {
-            changed.wait_for(lock, std::chrono::milliseconds(50));
+            // The progress is looked at a few times a second, not woken for by every frame.
+            changed.wait_for(lock, std::chrono::milliseconds(20));
             if (!stop && StopRequested(options)) result.stopped = stop = true;
             catchUp(lock);
         }

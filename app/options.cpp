@@ -190,7 +190,8 @@ std::vector<Row> MakeProgramOptions() {
          }},
         {"jobs", 0, "N",
          QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
-                        "at most 8), or BMP writers, each on a\nquarter of an hour at a time (default 1); 1 to 64"),
+                        "at most 8), or BMP writers,\neach on a quarter of an hour at a time "
+                        "(default 1);\n1 to 64"),
          [](CommandOptions& o, const std::string& v) {
              o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
          }},

@@ -45,6 +45,18 @@ Choice ChoiceOf(const Choice (&choices)[N], QString (*name)(Choice), const std::
                               Choices(choices, name))};
 }
 
+// The value of one of a few names, else UsageError
+// "invalid <what> '<value>' for '--<option>' (<shown>)".
+template <typename Value>
+Value NamedValue(const std::string& value, const char* option, const char* what,
+                 std::initializer_list<std::pair<const char*, Value>> names, const char* shown) {
+    for (const auto& [name, named] : names)
+        if (value == name) return named;
+    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
+                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
+                              QLatin1String(shown))};
+}
+
 QString Range(SettingNumber n) {
     const SettingRange& r = kSettingRanges[n];
     return QStringLiteral("%1 to %2 (default %3)").arg(r.lower).arg(r.scriptUpper).arg(r.initial);
@@ -153,15 +165,10 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("japanese or western: the face of the captions\n(default: by the locale, "
                         "as the window)"),
          [](CommandOptions& o, const std::string& v) {
-             if (v == "japanese") {
-                 o.captionFace = CaptionFaceChoice::Japanese;
-             } else if (v == "western") {
-                 o.captionFace = CaptionFaceChoice::Western;
-             } else {
-                 throw UsageError{
-                     QStringLiteral("invalid face %1 for '--caption-face' (japanese or western)")
-                         .arg(Quoted(v))};
-             }
+             o.captionFace = NamedValue<CaptionFaceChoice>(v, "caption-face", "face",
+                                        {{"japanese", CaptionFaceChoice::Japanese},
+                                         {"western", CaptionFaceChoice::Western}},
+                                        "japanese or western");
          }},
         {"live", 0, nullptr,
          QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
@@ -171,17 +178,12 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("bmp, jpeg or png: how each frame is stored (default\nbmp, as the "
                         "window does)"),
          [](CommandOptions& o, const std::string& v) {
-             if (v == "bmp") {
-                 o.fileFormat = FrameFileFormat::Bmp;
-             } else if (v == "jpeg" || v == "jpg") {
-                 o.fileFormat = FrameFileFormat::Jpeg;
-             } else if (v == "png") {
-                 o.fileFormat = FrameFileFormat::Png;
-             } else {
-                 throw UsageError{
-                     QStringLiteral("invalid format %1 for '--format' (bmp, jpeg or png)")
-                         .arg(Quoted(v))};
-             }
+             o.fileFormat = NamedValue<FrameFileFormat>(v, "format", "format",
+                                       {{"bmp", FrameFileFormat::Bmp},
+                                        {"jpeg", FrameFileFormat::Jpeg},
+                                        {"jpg", FrameFileFormat::Jpeg},
+                                        {"png", FrameFileFormat::Png}},
+                                       "bmp, jpeg or png");
          }},
         {"quality", 0, "Q",
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
@@ -199,14 +201,9 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("write or stamp: each frame's file time, the time it\nis written "
                         "(default) or its stamp, in local time"),
          [](CommandOptions& o, const std::string& v) {
-             if (v == "write") {
-                 o.fileTimes = FileTimes::Write;
-             } else if (v == "stamp") {
-                 o.fileTimes = FileTimes::Stamp;
-             } else {
-                 throw UsageError{QStringLiteral("invalid time %1 for '--mtime' (write or stamp)")
-                                      .arg(Quoted(v))};
-             }
+             o.fileTimes = NamedValue<FileTimes>(v, "mtime", "time",
+                                      {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}},
+                                      "write or stamp");
          }},
         {"off", 0, "HH:MM-HH:MM",
          QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "

@@ -114,11 +114,7 @@ private slots:
     void fileTimesAreTheStamps();
 
 private:
-    RunOptions Options(const QString& root) const {
-        QDir().mkpath(root);
-        return {[root] { return QDir(root).absolutePath().toStdString() + '/'; }, QLocale("ja_JP"),
-                CaptionFont(96, QStringLiteral("DejaVu Sans"))};
-    }
+    RunOptions Options(const QString& root) const { return TestRunOptions(root); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -158,9 +158,7 @@ private slots:
 
 private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
-        QDir().mkpath(root);
-        RunOptions options{[root] { return QDir(root).absolutePath().toStdString() + '/'; },
-                           QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))};
+        RunOptions options = TestRunOptions(root);
         options.fileFormat = format;
         options.jobs = format == FrameFileFormat::Bmp ? 1 : 3;
         return options;

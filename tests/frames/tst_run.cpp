@@ -100,10 +100,7 @@ private slots:
     void recursiveWatcherSeesEveryFrameAcrossTheHour();
 
 private:
-    RunOptions Options(const QString& root) const {
-        return {[root] { return QDir(root).absolutePath().toStdString() + '/'; }, QLocale("ja_JP"),
-                CaptionFont(96, QStringLiteral("DejaVu Sans"))};
-    }
+    RunOptions Options(const QString& root) const { return TestRunOptions(root); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
+#include <QLocale>
 #include <QStringList>
 #include <QTime>
 
+#include "font_faces.h"
 #include "run.h"
 
 // A RunView that writes down what a run asked of the screen, in order. Progress steps are
@@ -49,3 +52,11 @@ public:
         calls << QStringLiteral("message %1|%2").arg(caption, text);
     }
 };
+
+// A run's options for a test: its tree under `root` (made when missing), a Japanese locale and a
+// caption face every test machine has.
+inline RunOptions TestRunOptions(const QString& root) {
+    QDir().mkpath(root);
+    return {[root] { return QDir(root).absolutePath().toStdString() + '/'; }, QLocale("ja_JP"),
+            CaptionFont(96, QStringLiteral("DejaVu Sans"))};
+}

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -304,21 +306,33 @@ void tst_Formats::faultEndsTheRunAtThatFrame() {
     QFETCH(QString, fault);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
     options.jobs = 4;
+    // The 30th frame fails only once three frames after it are being encoded: the threads are
+    // ahead of the writer, and nothing of theirs may be published.
     std::mutex encodedMutex;
+    std::condition_variable encodedMore;
     int encoded = 0;
+    const auto awaitThreeAhead = [&] {
+        std::unique_lock lock(encodedMutex);
+        return encodedMore.wait_for(lock, std::chrono::seconds(30), [&] { return encoded >= 33; });
+    };
+    bool ahead = false;
     options.encode = [&](FrameEncoder& encoder, const FrameRaster& raster, const StampTime& time,
                          std::vector<std::uint8_t>& file) {
         {
             std::lock_guard lock(encodedMutex);
             ++encoded;
         }
-        if (fault == "encode" && time.minute == 7 && time.second == 15)
+        encodedMore.notify_all();
+        if (fault == "encode" && time.minute == 7 && time.second == 15) {
+            ahead = awaitThreeAhead();
             throw Failure(QStringLiteral("encoding failed"));
+        }
         encoder.Encode(raster, time, file);
     };
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         if (fault == "write" && ++writes == 30) {
+            ahead = awaitThreeAhead();
             errno = EIO;
             return -1;
         }
@@ -343,8 +357,7 @@ void tst_Formats::faultEndsTheRunAtThatFrame() {
     QCOMPARE(view.steps, 29);
     QCOMPARE(QDir(m_dir->filePath("240315/24031508")).entryList(QDir::Hidden | QDir::Files).size(),
              29);
-    std::lock_guard lock(encodedMutex);
-    QVERIFY2(encoded > 30, qPrintable(QString::number(encoded)));  // some were ahead
+    QVERIFY(ahead);
 }
 
 void tst_Formats::runStaysWithinTheEstimate_data() { readersSeeTheFrameAndItsStamp_data(); }
@@ -388,25 +401,45 @@ void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
     RunOptions options = Options(m_dir->filePath("four"));
     options.jobs = 4;
     options.manifest = &manifest;
+    // A stop is asked for after 200 frames; past 300, the writers wait for it, so it comes
+    // before the run's end however the threads are scheduled.
     std::atomic<int> writes = 0;
+    std::mutex stopMutex;
+    std::condition_variable stopAsked;
+    bool asked = false;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        if (ending == "fail" && ++writes == 300) {
+        const int write = ++writes;
+        if (ending == "fail" && write == 300) {
             errno = EIO;
             return -1;
+        }
+        if (ending == "stop" && write > 300) {
+            std::unique_lock lock(stopMutex);
+            stopAsked.wait_for(lock, std::chrono::seconds(30), [&] { return asked; });
         }
         return ::writev(fd, parts, count);
     };
     RecordingView view;
-    options.stopRequested = [&] { return ending == "stop" && view.steps >= 200; };
+    options.stopRequested = [&] {
+        if (ending != "stop" || view.steps < 200) return false;
+        std::lock_guard lock(stopMutex);
+        asked = true;
+        stopAsked.notify_all();
+        return true;
+    };
     QString failure;
     RunResult result;
     try {
         result = RunFrames(s, view, options);
     } catch (const Failure& f) {
-        failure = f.Text();
+        failure = f.Detail();
     }
     std::fclose(file);
     QCOMPARE(failure.isEmpty(), ending != "fail");
+    if (!failure.isEmpty()) {
+        const QString failed = failure.section(QStringLiteral(": "), 0, 0);
+        QVERIFY2(failed.endsWith(".bmp") && !QFileInfo::exists(failed), qPrintable(failure));
+    }
     const QStringList files = FilesUnder(m_dir->filePath("four"));
     for (const QString& f : files) {
         QVERIFY2(ReadAll(m_dir->filePath("four/" + f)) == ReadAll(m_dir->filePath("one/" + f)),
@@ -422,7 +455,7 @@ void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
     if (ending.isEmpty()) {
         QCOMPARE(files, FilesUnder(m_dir->filePath("one")));
         QCOMPARE(result.written, 960);
-    } else {
+    } else if (ending == "stop") {
         QVERIFY2(files.size() < 960, qPrintable(QString::number(files.size())));
     }
     if (ending == "stop") {

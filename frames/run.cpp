@@ -436,11 +436,16 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                 spans.push_back({day, std::uint8_t(hour), minute, {}});
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t next = 0;
+    std::size_t next = 0;      // spans handed out
+    std::size_t finished = 0;  // of those, done
     std::exception_ptr failure;
     std::atomic<bool> stop = false;
     std::atomic<std::int32_t> written = 0;
-    const auto writeHours = [&] {
+    const auto fail = [&](std::exception_ptr error) {  // under the lock
+        if (!failure) failure = error;
+        stop = true;
+    };
+    const auto writeSpans = [&] {
         try {
             FrameFiles files(options.fileCalls, Publication::InPlace);
             FrameWriter writer(settings, glyphs, files, options);
@@ -471,6 +476,7 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                     if (rows != nullptr) span.rows.assign(rows, size);
                     std::free(rows);
                     span.done = true;
+                    ++finished;
                     changed.notify_all();
                 };
                 try {
@@ -487,44 +493,40 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
             }
         } catch (...) {
             std::lock_guard lock(mutex);
-            if (!failure) failure = std::current_exception();
-            stop = true;
+            fail(std::current_exception());
             changed.notify_all();
         }
     };
     std::vector<std::thread> writers;
     for (int i = 0; i < std::min<int>(options.jobs, int(spans.size())); ++i)
-        writers.emplace_back(writeHours);
+        writers.emplace_back(writeSpans);
     std::int32_t shown = 0;
-    std::size_t taken = 0;  // hours whose rows are in the manifest
-    const auto catchUp = [&](std::unique_lock<std::mutex>& lock) {
+    std::size_t taken = 0;  // spans whose rows are in the manifest
+    // Spans are handed out in order, so once all handed out are done, every one done is taken.
+    const auto catchUp = [&] {
         for (const std::int32_t now = written; shown < now; ++shown) view.StepProgress();
-        for (; taken < spans.size() && spans[taken].done; ++taken) {
-            if (!options.manifest) continue;
-            options.manifest->Append(spans[taken].rows);
-            std::string().swap(spans[taken].rows);
+        try {
+            for (; taken < spans.size() && spans[taken].done; ++taken) {
+                if (!options.manifest) continue;
+                options.manifest->Append(spans[taken].rows);
+                std::string().swap(spans[taken].rows);
+            }
+            if (options.manifest) options.manifest->Tick();
+        } catch (const Failure&) {
+            fail(std::current_exception());  // the manifest: the writers end after their frame
         }
-        lock.unlock();
-        if (options.manifest) options.manifest->Tick();
-        lock.lock();
     };
     {
         std::unique_lock lock(mutex);
-        while (std::count_if(spans.begin(), spans.end(), [](const Span& h) { return h.done; }) <
-                   std::ptrdiff_t(std::min(next, spans.size())) ||
-               (!stop && next < spans.size())) {
+        while (finished < next || (!stop && next < spans.size())) {
             // The progress is looked at a few times a second, not woken for by every frame.
             changed.wait_for(lock, std::chrono::milliseconds(20));
             if (!stop && StopRequested(options)) result.stopped = stop = true;
-            catchUp(lock);
+            catchUp();
         }
+        catchUp();
     }
     for (std::thread& writer : writers) writer.join();
-    std::unique_lock lock(mutex);
-    catchUp(lock);
-    // A span not done by a stop or a failure has its rows too, in their place.
-    for (; taken < spans.size(); ++taken)
-        if (options.manifest && spans[taken].done) options.manifest->Append(spans[taken].rows);
     result.written = written;
     if (failure) std::rethrow_exception(failure);
 }

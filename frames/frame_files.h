@@ -16,6 +16,9 @@
 #include "output_names.h"
 #include "release_pool.h"
 
+// A file's time as stat(2) holds it: seconds and nanoseconds.
+using FileTime = decltype(stat::st_mtim);
+
 // writev(2), or a stand-in for it.
 using WritevCall = std::function<ssize_t(int fd, const iovec* parts, int count)>;
 
@@ -34,7 +37,7 @@ struct FileCalls {
     std::function<off_t(int fd, off_t offset, int whence)> lseek;
     std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
     std::function<int(int fd)> fdatasync;
-    std::function<int(int fd, const timespec times[2])> futimens;
+    std::function<int(int fd, const FileTime times[2])> futimens;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
     std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
     // True when a rename over an existing file in this folder's file system reaches the disk
@@ -56,7 +59,7 @@ enum class Publication {
 // What a frame file carries besides its bytes.
 struct FrameFileTag {
     std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
-    const timespec* modified = nullptr;  // its access and modification time; nullptr: the write's
+    const FileTime* modified = nullptr;  // its access and modification time; nullptr: the write's
 };
 
 // Writes a run's frame files, and nothing outside the run's tree:

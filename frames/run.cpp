@@ -305,7 +305,7 @@ private:
 
 // A frame's access and modification times, both at an instant (before 1970 too).
 struct FileTimesOf {
-    timespec times[2];
+    FileTime times[2];
     explicit FileTimesOf(std::int64_t ns) {
         std::int64_t seconds = ns / kNsPerSecond;
         std::int64_t rest = ns % kNsPerSecond;

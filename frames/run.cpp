@@ -414,14 +414,127 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
     }
 }
 
-// BMP on several writers: each takes the next quarter of an hour of the schedule, with its own
-// folders, files and raster; the progress and the stop are the run's, here. A failure in any
-// writer ends the run (the others end after the frame they are writing). The manifest's rows of
-// each quarter are taken in in the schedule's order, once the quarters before it are done.
-void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
-                           RunResult& result) {
-    constexpr int kSpanMinutes = 15;
+// A writer of JPEG or PNG frames: painted and encoded ahead on its pool's threads, written here
+// in stamp order. A stamp's row, file time and progress come with its write, so a stop or a
+// failure leaves nothing counted that is not there.
+class EncodedWriter {
+public:
+    EncodedWriter(const RunSettings& settings, const CaptionGlyphs& glyphs,
+                  const RunOptions& options, int encoders)
+        : m_pool(settings, glyphs, options.fileFormat, options.quality, encoders,
+                 options.encode) {}
+
+    // One date's stamps of `settings` within `minutes`; `written()` after each frame, and the
+    // run goes on while `goesOn()` says so. False once it stops.
+    template <typename Written, typename GoesOn>
+    bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
+                   FrameFiles& files, Recorder& record, const RunOptions& options,
+                   Written&& written, GoesOn&& goesOn, Minutes minutes = {}) {
+        const char* extension = ExtensionOf(options.fileFormat);
+        OutputNames names(root, date, extension);
+        OutputNames captions(root, date, extension);
+        StampText text(date);
+        LocalInstants instants(date);
+        m_reached.clear();
+        bool going = true;
+        // The oldest stamp reached: its frame written, or its row.
+        const auto settle = [&] {
+            const Reached next = m_reached.front();
+            m_reached.pop_front();
+            names.SetStamp(next.stamp);
+            const std::string_view stampText = record.Wanted() ? text.Of(next.stamp) : "";
+            if (next.fate != StampFate::Written) {
+                record.NotWritten(names, stampText, next.fate);
+                record.Tick();
+                return true;
+            }
+            try {
+                m_pool.Take(m_file);
+            } catch (const Failure& f) {
+                throw EncodeFailure(names.FramePath(), f);
+            }
+            FrameFileTag tag{record.Writing(names, stampText, std::int64_t(m_file.size()))};
+            std::optional<FileTimesOf> times;
+            if (options.fileTimes == FileTimes::Stamp)
+                tag.modified = times.emplace(next.instant).times;
+            files.WriteFrameFile(names, {{{m_file.data(), m_file.size()}, {nullptr, 0}}}, tag);
+            written();
+            record.Tick();
+            return going = goesOn();
+        };
+        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+            if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
+            const StampFate fate =
+                options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
+            if (fate == StampFate::Written) {
+                while (m_pool.Full())
+                    if (!settle()) return false;
+                const std::int64_t instant = instants.Earliest(stamp);
+                captions.SetStamp(stamp);
+                m_pool.Submit(captions.Caption(), TimeOf(date, stamp, instant, false));
+                m_reached.push_back({stamp, fate, instant});
+            } else {
+                m_reached.push_back({stamp, fate, 0});
+            }
+            // Rows wait only for the frames before them.
+            while (!m_reached.empty() && m_reached.front().fate != StampFate::Written)
+                if (!settle()) return false;
+            return true;
+        });
+        while (going && !m_reached.empty()) settle();
+        return going;
+    }
+
+private:
+    // A stamp reached: a frame on its way through the pool, or a row only.
+    struct Reached {
+        FrameStamp stamp;
+        StampFate fate;
+        std::int64_t instant;
+    };
+    EncodePool m_pool;
+    std::deque<Reached> m_reached;
+    std::vector<std::uint8_t> m_file;
+};
+
+// Several writers, each taking the next quarter of an hour of the schedule with its own folders,
+// files and raster (or, for JPEG and PNG, its own encoders), so that no one thread's file
+// creation bounds the run; within a quarter the frames come in stamp order. The progress and the
+// stop are the run's, on the calling thread. A failure in any writer ends the run (the others end
+// after the frame they are writing). The manifest's rows of each quarter are taken in in the
+// schedule's order, once the quarters before it are done.
+class SpanWriters {
+public:
+    SpanWriters(const RunSettings& settings, const std::string& root, const CaptionGlyphs& glyphs,
+                const RunOptions& options)
+        : m_settings(settings), m_root(root), m_glyphs(glyphs), m_options(options) {
+        for (int day = 0; day < options.days; ++day)
+            for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
+                for (int minute = 0; minute < 60; minute += kSpanMinutes)
+                    m_spans.push_back({day, std::uint8_t(hour), minute, {}});
+    }
+
+    void Run(int writers, int encoders, RunView& view, RunResult& result) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < std::min<int>(writers, int(m_spans.size())); ++i)
+            threads.emplace_back([this, encoders] { Write(encoders); });
+        {
+            std::unique_lock lock(m_mutex);
+            while (m_finished < m_next || (!m_stop && m_next < m_spans.size())) {
+                // The progress is looked at a few times a second, not woken for by every frame.
+                m_changed.wait_for(lock, std::chrono::milliseconds(20));
+                if (!m_stop && StopRequested(m_options)) result.stopped = m_stop = true;
+                CatchUp(view);
+            }
+            CatchUp(view);
+        }
+        for (std::thread& thread : threads) thread.join();
+        result.written = m_written;
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+private:
+    static constexpr int kSpanMinutes = 15;
     struct Span {
         int day;
         std::uint8_t hour;
@@ -429,184 +542,132 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
         std::string rows;  // its manifest rows, once it is done
         bool done = false;
     };
-    std::vector<Span> spans;
-    for (int day = 0; day < options.days; ++day)
-        for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
-            for (int minute = 0; minute < 60; minute += kSpanMinutes)
-                spans.push_back({day, std::uint8_t(hour), minute, {}});
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;      // spans handed out
-    std::size_t finished = 0;  // of those, done
-    std::exception_ptr failure;
-    std::atomic<bool> stop = false;
-    std::atomic<std::int32_t> written = 0;
-    const auto fail = [&](std::exception_ptr error) {  // under the lock
-        if (!failure) failure = error;
-        stop = true;
-    };
-    const auto writeSpans = [&] {
+
+    // One writer's thread: the next span, until none is left or the run stops.
+    void Write(int encoders) {
         try {
-            FrameFiles files(options.fileCalls, Publication::InPlace);
-            FrameWriter writer(settings, glyphs, files, options);
-            for (;;) {
-                std::size_t index;
-                {
-                    std::lock_guard lock(mutex);
-                    if (stop || next == spans.size()) return;
-                    index = next++;
-                }
-                Span& span = spans[index];
-                RunSettings one = settings;
-                one.StartHour = span.hour;
-                one.EndHour = std::uint8_t(span.hour + 1);
-                char* rows = nullptr;
-                std::size_t size = 0;
-                FILE* stream = options.manifest ? open_memstream(&rows, &size) : nullptr;
-                std::optional<Manifest> part;
-                if (stream != nullptr) part.emplace(stream, QString(), [] { return 0; }, false);
-                Recorder record(part ? &*part : nullptr, root, files);
-                const auto done = [&] {
-                    files.OnPublished({});
-                    if (part) {
-                        part->Finish();
-                        std::fclose(stream);
-                    }
-                    std::lock_guard lock(mutex);
-                    if (rows != nullptr) span.rows.assign(rows, size);
-                    std::free(rows);
-                    span.done = true;
-                    ++finished;
-                    changed.notify_all();
-                };
-                try {
-                    WriteDate(
-                        one, settings.RunDate.addDays(span.day), root, writer, record, options,
-                        [&] { written.fetch_add(1, std::memory_order_relaxed); },
-                        [&] { return !stop; }, {span.minute, span.minute + kSpanMinutes});
-                    files.Flush();
-                } catch (...) {
-                    done();
-                    throw;
-                }
-                done();
+            FrameFiles files(m_options.fileCalls, Publication::InPlace);
+            if (m_options.fileFormat == FrameFileFormat::Bmp) {
+                FrameWriter writer(m_settings, m_glyphs, files, m_options);
+                WriteSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
+                                      auto&& written, auto&& goesOn, Minutes minutes) {
+                    return WriteDate(one, date, m_root, writer, record, m_options, written,
+                                     goesOn, minutes);
+                });
+            } else {
+                EncodedWriter writer(m_settings, m_glyphs, m_options, encoders);
+                WriteSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
+                                      auto&& written, auto&& goesOn, Minutes minutes) {
+                    return writer.WriteDate(one, date, m_root, files, record, m_options, written,
+                                            goesOn, minutes);
+                });
             }
         } catch (...) {
-            std::lock_guard lock(mutex);
-            fail(std::current_exception());
-            changed.notify_all();
+            std::lock_guard lock(m_mutex);
+            Fail(std::current_exception());
+            m_changed.notify_all();
         }
-    };
-    std::vector<std::thread> writers;
-    for (int i = 0; i < std::min<int>(options.jobs, int(spans.size())); ++i)
-        writers.emplace_back(writeSpans);
-    std::int32_t shown = 0;
-    std::size_t taken = 0;  // spans whose rows are in the manifest
-    // Spans are handed out in order, so once all handed out are done, every one done is taken.
-    const auto catchUp = [&] {
-        for (const std::int32_t now = written; shown < now; ++shown) view.StepProgress();
-        try {
-            for (; taken < spans.size() && spans[taken].done; ++taken) {
-                if (!options.manifest) continue;
-                options.manifest->Append(spans[taken].rows);
-                std::string().swap(spans[taken].rows);
-            }
-            if (options.manifest) options.manifest->Tick();
-        } catch (const Failure&) {
-            fail(std::current_exception());  // the manifest: the writers end after their frame
-        }
-    };
-    {
-        std::unique_lock lock(mutex);
-        while (finished < next || (!stop && next < spans.size())) {
-            // The progress is looked at a few times a second, not woken for by every frame.
-            changed.wait_for(lock, std::chrono::milliseconds(20));
-            if (!stop && StopRequested(options)) result.stopped = stop = true;
-            catchUp();
-        }
-        catchUp();
     }
-    for (std::thread& writer : writers) writer.join();
-    result.written = written;
-    if (failure) std::rethrow_exception(failure);
-}
 
-// Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
-// threads, written here in stamp order. A stamp's row, file time and progress come with its
-// write, so a stop or a failure leaves nothing counted that is not there.
+    // `writeDate(settings, date, record, written, goesOn, minutes)` for each span taken.
+    template <typename WriteDateCall>
+    void WriteSpans(FrameFiles& files, WriteDateCall&& writeDate) {
+        for (;;) {
+            std::size_t index;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stop || m_next == m_spans.size()) return;
+                index = m_next++;
+            }
+            Span& span = m_spans[index];
+            RunSettings one = m_settings;
+            one.StartHour = span.hour;
+            one.EndHour = std::uint8_t(span.hour + 1);
+            char* rows = nullptr;
+            std::size_t size = 0;
+            FILE* stream = m_options.manifest ? open_memstream(&rows, &size) : nullptr;
+            std::optional<Manifest> part;
+            if (stream != nullptr) part.emplace(stream, QString(), [] { return 0; }, false);
+            Recorder record(part ? &*part : nullptr, m_root, files);
+            const auto done = [&] {
+                files.OnPublished({});
+                if (part) {
+                    part->Finish();
+                    std::fclose(stream);
+                }
+                std::lock_guard lock(m_mutex);
+                if (rows != nullptr) span.rows.assign(rows, size);
+                std::free(rows);
+                span.done = true;
+                ++m_finished;
+                m_changed.notify_all();
+            };
+            try {
+                writeDate(one, m_settings.RunDate.addDays(span.day), record,
+                          [this] { m_written.fetch_add(1, std::memory_order_relaxed); },
+                          [this] { return !m_stop; },
+                          Minutes{span.minute, span.minute + kSpanMinutes});
+                files.Flush();
+            } catch (...) {
+                done();
+                throw;
+            }
+            done();
+        }
+    }
+
+    void Fail(std::exception_ptr error) {  // under the lock
+        if (!m_failure) m_failure = error;
+        m_stop = true;
+    }
+
+    // Under the lock. Spans are handed out in order, so once all handed out are done, every one
+    // done is taken.
+    void CatchUp(RunView& view) {
+        for (const std::int32_t now = m_written; m_shown < now; ++m_shown) view.StepProgress();
+        Manifest* manifest = m_options.manifest;
+        try {
+            for (; m_taken < m_spans.size() && m_spans[m_taken].done; ++m_taken) {
+                if (!manifest) continue;
+                manifest->Append(m_spans[m_taken].rows);
+                std::string().swap(m_spans[m_taken].rows);
+            }
+            if (manifest) manifest->Tick();
+        } catch (const Failure&) {
+            Fail(std::current_exception());  // the manifest: the writers end after their frame
+        }
+    }
+
+    const RunSettings& m_settings;
+    const std::string& m_root;
+    const CaptionGlyphs& m_glyphs;
+    const RunOptions& m_options;
+    std::vector<Span> m_spans;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_next = 0;      // spans handed out
+    std::size_t m_finished = 0;  // of those, done
+    std::size_t m_taken = 0;     // spans whose rows are in the manifest
+    std::int32_t m_shown = 0;    // frames shown in the progress
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_stop = false;
+    std::atomic<std::int32_t> m_written = 0;
+};
+
+// Every stamp of every day as fast as the disk takes them, on one writer fed by every encoder.
 void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& root,
                              const CaptionGlyphs& glyphs, FrameFiles& files, Recorder& record,
                              RunView& view, const RunOptions& options, RunResult& result) {
-    // A stamp reached: a frame on its way through the pool, or a row only.
-    struct Reached {
-        int day;
-        FrameStamp stamp;
-        StampFate fate;
-        std::int64_t instant;
-    };
-    const char* extension = ExtensionOf(options.fileFormat);
-    EncodePool pool(settings, glyphs, options.fileFormat, options.quality, options.jobs,
-                    options.encode);
-    std::deque<Reached> reached;
-    std::vector<std::uint8_t> file;
-    int writingDay = -1;
-    std::optional<OutputNames> names;
-    std::optional<StampText> text;
-    // The oldest stamp reached: its frame written, or its row; false once the run stops.
-    const auto settle = [&] {
-        const Reached next = reached.front();
-        reached.pop_front();
-        if (next.day != writingDay) {
-            writingDay = next.day;
-            names.emplace(root, settings.RunDate.addDays(next.day), extension);
-            text.emplace(settings.RunDate.addDays(next.day));
-        }
-        names->SetStamp(next.stamp);
-        const std::string_view stampText = record.Wanted() ? text->Of(next.stamp) : "";
-        if (next.fate != StampFate::Written) {
-            record.NotWritten(*names, stampText, next.fate);
-            record.Tick();
-            return true;
-        }
-        try {
-            pool.Take(file);
-        } catch (const Failure& f) {
-            throw EncodeFailure(names->FramePath(), f);
-        }
-        FrameFileTag tag{record.Writing(*names, stampText, std::int64_t(file.size()))};
-        std::optional<FileTimesOf> times;
-        if (options.fileTimes == FileTimes::Stamp) tag.modified = times.emplace(next.instant).times;
-        files.WriteFrameFile(*names, {{{file.data(), file.size()}, {nullptr, 0}}}, tag);
-        ++result.written;
-        view.StepProgress();
-        record.Tick();
-        result.stopped = StopRequested(options);
-        return !result.stopped;
-    };
+    EncodedWriter writer(settings, glyphs, options, options.jobs);
     for (int day = 0; day < options.days && !result.stopped; ++day) {
-        const QDate date = settings.RunDate.addDays(day);
-        OutputNames captions(root, date, extension);
-        LocalInstants instants(date);
-        EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-            const StampFate fate =
-                options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
-            if (fate == StampFate::Written) {
-                while (pool.Full())
-                    if (!settle()) return false;
-                const std::int64_t instant = instants.Earliest(stamp);
-                captions.SetStamp(stamp);
-                pool.Submit(captions.Caption(), TimeOf(date, stamp, instant, false));
-                reached.push_back({day, stamp, fate, instant});
-            } else {
-                reached.push_back({day, stamp, fate, 0});
-            }
-            // Rows wait only for the frames before them.
-            while (!reached.empty() && reached.front().fate != StampFate::Written)
-                if (!settle()) return false;
-            return true;
-        });
+        writer.WriteDate(
+            settings, settings.RunDate.addDays(day), root, files, record, options,
+            [&] {
+                ++result.written;
+                view.StepProgress();
+            },
+            [&] { return !(result.stopped = StopRequested(options)); });
     }
-    while (!result.stopped && !reached.empty()) settle();
 }
 
 // Makes the folders of `turn` now, ahead of its frame.
@@ -810,6 +871,25 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     }
 }
 
+// The frames of the run: live on one writer, at disk speed on one or several.
+void WriteFrames(const RunSettings& settings, const std::string& root, const CaptionGlyphs& glyphs,
+                 FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
+                 std::optional<LiveTurns>& turns, RunResult& result) {
+    const int writers = options.writers > 0 ? options.writers : options.jobs;
+    if (turns) {
+        FrameWriter writer(settings, glyphs, files, options);
+        RecordLive(settings, root, writer, files, record, view, options, *turns, result);
+    } else if (writers > 1) {
+        SpanWriters(settings, root, glyphs, options)
+            .Run(writers, std::max(options.jobs / writers, 1), view, result);
+    } else if (options.fileFormat != FrameFileFormat::Bmp) {
+        WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options, result);
+    } else {
+        FrameWriter writer(settings, glyphs, files, options);
+        WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
+    }
+}
+
 void ShowProgressFor(RunView& view, std::int32_t frames) {
     view.SetProgressMinimum(0);
     view.SetProgressMaximum(frames);
@@ -847,17 +927,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             ShowProgressFor(view, result.planned);
             record.Flush();  // a manifest that cannot be written ends the run before its frames
 
-            FrameWriter writer(settings, glyphs, files, options);
-            if (turns) {
-                RecordLive(settings, root, writer, files, record, view, options, *turns, result);
-            } else if (!writer.Encodes() && options.jobs > 1) {
-                WriteSpansAtDiskSpeed(settings, root, glyphs, view, options, result);
-            } else if (writer.Encodes()) {
-                WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options,
-                                        result);
-            } else {
-                WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
-            }
+            WriteFrames(settings, root, glyphs, files, record, view, options, turns, result);
             files.Flush();  // also after a stop: every frame counted is at its name
         } catch (const Failure&) {
             // The manifest lists the frames that are there; the failure that ended the run is

@@ -74,7 +74,10 @@ struct RunOptions {
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;  // JPEG's
-    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
+    // At disk speed: the writers, each on a quarter of an hour at a time, and for JPEG and PNG
+    // the threads that paint and encode, spread over them. Live: one writer, `jobs` encoding.
+    int jobs = 1;
+    int writers = 0;  // 0: as many as `jobs`; 1: one, in stamp order
     EncodeCall encode = SystemEncodeCall();
 };
 

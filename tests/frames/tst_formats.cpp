@@ -155,8 +155,8 @@ private slots:
     void faultEndsTheRunAtThatFrame();
     void runStaysWithinTheEstimate_data();
     void runStaysWithinTheEstimate();
-    void bmpWritersTakeQuartersOfAnHour_data();
-    void bmpWritersTakeQuartersOfAnHour();
+    void severalWritersTakeQuartersOfAnHour_data();
+    void severalWritersTakeQuartersOfAnHour();
 
 private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
@@ -269,11 +269,13 @@ void tst_Formats::severalJobsWriteInStampOrder_data() {
     QTest::newRow("png") << int(FrameFileFormat::Png);
 }
 
-// Four threads encode; the frames are created in stamp order, each whole, every one there.
+// Four threads encode for one writer: the frames are created in stamp order, each whole, every
+// one there.
 void tst_Formats::severalJobsWriteInStampOrder() {
     QFETCH(int, format);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
     options.jobs = 4;
+    options.writers = 1;
     QStringList created;
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         if (flags & O_CREAT) created << QString::fromLatin1(name);
@@ -306,6 +308,7 @@ void tst_Formats::faultEndsTheRunAtThatFrame() {
     QFETCH(QString, fault);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
     options.jobs = 4;
+    options.writers = 1;
     // The 30th frame fails only once three frames after it are being encoded: the threads are
     // ahead of the writer, and nothing of theirs may be published.
     std::mutex encodedMutex;
@@ -380,42 +383,61 @@ void tst_Formats::runStaysWithinTheEstimate() {
     QVERIFY2(written > estimated / 2, qPrintable(QString::number(written)));
 }
 
-void tst_Formats::bmpWritersTakeQuartersOfAnHour_data() {
+void tst_Formats::severalWritersTakeQuartersOfAnHour_data() {
+    QTest::addColumn<int>("format");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("whole run") << "";
-    QTest::newRow("a write fails") << "fail";
-    QTest::newRow("stopped") << "stop";
+    for (const FrameFileFormat format : {FrameFileFormat::Bmp, FrameFileFormat::Jpeg}) {
+        QTest::addRow("%s, whole run", ExtensionOf(format) + 1) << int(format) << "";
+        QTest::addRow("%s, a write fails", ExtensionOf(format) + 1) << int(format) << "fail";
+        QTest::addRow("%s, stopped", ExtensionOf(format) + 1) << int(format) << "stop";
+    }
+    QTest::newRow("jpg, an encoding fails") << int(FrameFileFormat::Jpeg) << "encode";
+    QTest::newRow("png, whole run") << int(FrameFileFormat::Png) << "";
 }
 
-// Four BMP writers, each on its own quarters of an hour: the tree of one writer, byte for byte, its manifest in
-// the schedule's order, the progress over all. A failure in one writer, or a stop, ends them all
-// with every frame there whole and listed, the failing one not.
-void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
+// Four writers, each on its own quarters of an hour (each fed by its own encoder for JPEG and
+// PNG): the tree of one writer, byte for byte, its manifest in the schedule's order, the progress
+// over all. A failure in one writer, or a stop, ends them all with every frame there whole and
+// listed, the failing one not.
+void tst_Formats::severalWritersTakeQuartersOfAnHour() {
+    QFETCH(int, format);
     QFETCH(QString, ending);
+    const auto fileFormat = FrameFileFormat(format);
     RunSettings s = EightToNine();
     s.EndHour = 12;
-    Write(s, Options(m_dir->filePath("one")), 960);
+    RunOptions one = Options(m_dir->filePath("one"), fileFormat);
+    one.writers = 1;
+    Write(s, one, 960);
 
     FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
     Manifest manifest(file, QStringLiteral("m.csv"), [] { return 0; });
-    RunOptions options = Options(m_dir->filePath("four"));
+    RunOptions options = Options(m_dir->filePath("four"), fileFormat);
     options.jobs = 4;
     options.manifest = &manifest;
+    std::atomic<int> encodes = 0;
+    options.encode = [&](FrameEncoder& encoder, const FrameRaster& raster, const StampTime& time,
+                         std::vector<std::uint8_t>& out) {
+        if (ending == "encode" && ++encodes == 300) throw Failure(QStringLiteral("encoding failed"));
+        encoder.Encode(raster, time, out);
+    };
     // A stop is asked for after 200 frames; past 300, the writers wait for it, so it comes
     // before the run's end however the threads are scheduled.
     std::atomic<int> writes = 0;
     std::mutex stopMutex;
     std::condition_variable stopAsked;
     bool asked = false;
+    int late = 0;  // frames begun after the stop was asked for
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         const int write = ++writes;
         if (ending == "fail" && write == 300) {
             errno = EIO;
             return -1;
         }
-        if (ending == "stop" && write > 300) {
+        if (ending == "stop") {
             std::unique_lock lock(stopMutex);
-            stopAsked.wait_for(lock, std::chrono::seconds(30), [&] { return asked; });
+            if (asked) ++late;
+            else if (write > 300)
+                stopAsked.wait_for(lock, std::chrono::seconds(30), [&] { return asked; });
         }
         return ::writev(fd, parts, count);
     };
@@ -435,10 +457,13 @@ void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
         failure = f.Detail();
     }
     std::fclose(file);
-    QCOMPARE(failure.isEmpty(), ending != "fail");
+    QCOMPARE(failure.isEmpty(), ending.isEmpty() || ending == "stop");
     if (!failure.isEmpty()) {
         const QString failed = failure.section(QStringLiteral(": "), 0, 0);
-        QVERIFY2(failed.endsWith(".bmp") && !QFileInfo::exists(failed), qPrintable(failure));
+        QVERIFY2(failed.endsWith(ExtensionOf(fileFormat)) && !QFileInfo::exists(failed),
+                 qPrintable(failure));
+        QVERIFY2(failure.endsWith(ending == "fail" ? SystemErrorText(EIO) : "encoding failed"),
+                 qPrintable(failure));
     }
     const QStringList files = FilesUnder(m_dir->filePath("four"));
     for (const QString& f : files) {
@@ -459,6 +484,8 @@ void tst_Formats::bmpWritersTakeQuartersOfAnHour() {
         QVERIFY2(files.size() < 960, qPrintable(QString::number(files.size())));
     }
     if (ending == "stop") {
+        // A writer ends after the frame it is writing.
+        QVERIFY2(late <= options.jobs, qPrintable(QString::number(late)));
         QVERIFY(result.stopped);
         QCOMPARE(result.written, files.size());
     }

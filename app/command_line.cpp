@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "encode_pool.h"
 #include <optional>
 
 #include "executable.h"
@@ -14,6 +13,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "run_threads.h"
 #include "stop_signals.h"
 
 namespace {
@@ -123,6 +123,19 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
+// What the run takes: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
+QString ThreadsText(const RunOptions& run, const CommandOptions& options, int cores,
+                    bool rotating) {
+    if (options.live) return QStringLiteral("1 writer, in stamp order (live)");
+    QString text = QStringLiteral("%1 writer%2").arg(run.writers).arg(run.writers == 1 ? "" : "s");
+    if (run.fileFormat != FrameFileFormat::Bmp)
+        text += QStringLiteral(", %1 encoding").arg(run.jobs);
+    if (options.jobs > 0) return text + QStringLiteral(" (--jobs)");
+    return text + QStringLiteral(" (%1 cores, a disk that %2)")
+                      .arg(cores)
+                      .arg(rotating ? QStringLiteral("rotates") : QStringLiteral("does not rotate"));
+}
+
 Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
@@ -143,10 +156,12 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.fileTimes = options.fileTimes;
     run.fileFormat = options.fileFormat;
     run.quality = options.quality;
-    // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    run.jobs = options.jobs > 0                           ? options.jobs
-               : options.fileFormat == FrameFileFormat::Bmp ? 1
-                                                          : DefaultJobs();
+    const int cores = context.cores();
+    const bool rotating = options.jobs == 0 && context.rotatingDisk(root);
+    const RunThreads threads = options.jobs > 0 ? RunThreads{options.jobs, options.jobs}
+                               : MachineThreads(options.fileFormat, cores, rotating);
+    run.jobs = threads.jobs;
+    run.writers = threads.writers;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -177,6 +192,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    if (options.verbose) PrintMessage(streams.err, ThreadsText(run, options, cores, rotating));
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     const QString skipped =
@@ -213,6 +229,8 @@ CommandLineContext SystemCommandLineContext() {
     context.locale = QLocale::system();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
+    context.cores = SystemCores;
+    context.rotatingDisk = SystemRotatingDisk;
     return context;
 }
 

@@ -34,6 +34,7 @@ struct CommandOptions {
     int jobs = 0;  // 0: the default
     bool yes = false;
     bool estimate = false;
+    bool verbose = false;
     bool help = false;
     bool version = false;
 

@@ -13,12 +13,12 @@
 
 #include "bench.h"
 #include "command_line.h"
-#include "encode_pool.h"
 #include "frame_format.h"
 #include "manifest.h"
 #include "output_names.h"
 #include "qt_ui.h"
 #include "run.h"
+#include "run_threads.h"
 
 namespace {
 
@@ -64,10 +64,6 @@ std::int64_t SteadyMs() {
         .count();
 }
 
-// The command line's --jobs unless told: one BMP writer, the cores for JPEG and PNG.
-int CommandLineJobs(FrameFileFormat format) {
-    return format == FrameFileFormat::Bmp ? 1 : DefaultJobs();
-}
 
 void Run(const Bench& b, const BenchCase& c, const std::string& root, RunView& view) {
     RunOptions options;
@@ -76,7 +72,12 @@ void Run(const Bench& b, const BenchCase& c, const std::string& root, RunView& v
     options.captionFont = b.font;
     options.days = c.days;
     options.fileFormat = c.format;
-    options.jobs = c.jobs > 0 ? c.jobs : CommandLineJobs(c.format);
+    // Without --jobs, the command line's choice for this machine and disk.
+    const RunThreads threads =
+        c.jobs > 0 ? RunThreads{c.jobs, c.jobs}
+                   : MachineThreads(c.format, SystemCores(), SystemRotatingDisk(root));
+    options.jobs = threads.jobs;
+    options.writers = threads.writers;
     if (c.stampTimes) options.fileTimes = FileTimes::Stamp;
     if (!c.manifest) {
         RunFrames(b.settings, view, options);
@@ -146,6 +147,7 @@ std::vector<BenchCase> AllCases() {
         {"mtime=stamp", CaseKind::Run, F::Bmp, 1, 1, true},
         {"manifest", CaseKind::Run, F::Bmp, 1, 1, false, true},
         {"bmp 4 jobs", CaseKind::Run, F::Bmp, 4},
+        {"bmp", CaseKind::Run, F::Bmp, 0},
         {"jpeg", CaseKind::Run, F::Jpeg, 0},
         {"png", CaseKind::Run, F::Png, 0},
     };

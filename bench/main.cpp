@@ -29,6 +29,7 @@
 #include "font_faces.h"
 #include "frame_format.h"
 #include "main_window.h"
+#include "run_threads.h"
 
 namespace {
 
@@ -150,6 +151,13 @@ int main(int argc, char** argv) {
     }
     const std::string base = scratch.path().toStdString();
     const std::vector<BenchCase> cases = Chosen(options.cases);
+    const bool rotating = SystemRotatingDisk(base);
+    for (const FrameFileFormat f : {FrameFileFormat::Bmp, FrameFileFormat::Jpeg}) {
+        const RunThreads t = MachineThreads(f, SystemCores(), rotating);
+        std::printf("the default for %s here: %d writers, %d jobs (%d cores, a disk that %s)\n",
+                    ExtensionOf(f) + 1, t.writers, t.jobs, SystemCores(),
+                    rotating ? "rotates" : "does not rotate");
+    }
     Timings timings = RunRounds(b, cases, base, options.rounds);
     if (!options.keep.empty()) {
         const std::string kept = std::filesystem::absolute(options.keep).string() + '/';

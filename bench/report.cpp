@@ -20,6 +20,7 @@ std::vector<Pair> Pairs() {
         {"window run", "bare loop"}, {"run", "bare loop"},    {"run", "plain order"},
         {"window run", "run"},       {"command line", "run"}, {"two days", "run"},
         {"mtime=stamp", "run"},      {"manifest", "run"},     {"bmp 4 jobs", "run"},
+        {"bmp", "bmp 4 jobs"},
         {"jpeg", "ffmpeg mjpeg"},    {"png", "ffmpeg png"},
     };
     for (const char* format : {"jpeg", "png"}) {

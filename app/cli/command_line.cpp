@@ -8,6 +8,7 @@
 #include "executable.h"
 #include "failure.h"
 #include "font_faces.h"
+#include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
 #include "options.h"
@@ -174,6 +175,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const RunSettings& settings = options.settings;
     std::optional<OutputFolder> output;
     if (!options.output.empty()) output.emplace(options.output);
+    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
     const std::string root = output ? output->Root() : context.programFolder();
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
@@ -213,6 +215,12 @@ CommandLineContext SystemCommandLineContext() {
     CommandLineContext context;
     context.streams = SystemTerminalStreams();
     context.programFolder = ExecutableFolder;
+    try {
+        if (const InstallLayout layout = ProgramLayout(); layout.systemWide)
+            context.userFolder = layout.outputRoot;
+    } catch (const Failure&) {
+        // No path to the program: the run says so when it asks for the program's folder.
+    }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
     context.today = QDate::currentDate;

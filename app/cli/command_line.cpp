@@ -91,19 +91,27 @@ int Finished(const TerminalStreams& streams, int status) {
 }
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames that go there, by its real figure.
+// the margin for the frames and folders that go there, by its real figure and its blocks.
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
-                     const FreeSpaceSource& source, std::int64_t kbPerFrame) {
+                     const FreeSpaceSource& source, std::int64_t frameBytes) {
     std::vector<std::string> dateFolders;
     for (int day = 0; day < run.days; ++day)
         dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
+    const int hours = settings.EndHour - settings.StartHour;
+    const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
+    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
+                                      ? FrameFormatOf(settings).kbPerFrame
+                                      : 0;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
-        const RunRoom here{disk.freeKB, disk.frames * kbPerFrame};
+        // Never less than the summary's own figure.
+        const RunRoom here{disk.freeKB,
+                           std::max(NeededKB(disk, frameBytes, hours, framesPerHour),
+                                    disk.frames * figureKB)};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;
@@ -182,18 +190,18 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
 
     RunOptions run = RunOptionsOf(options, context, root);
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
-    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
-        return TightestRoom(settings, run, root, context.freeSpace, kbPerFrame);
+    const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
+        return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
     RegisterFaceSubstitutions();
     run.captionFont = CaptionFontOf(options, context.locale);
-    // An encoded frame's size is that of one encoded: the widest caption of the run's.
-    std::int64_t encodedKB = 0;
+    // An encoded frame's size: a bound over every caption of the run.
+    std::int64_t encodedBytes = 0;
     if (run.fileFormat != FrameFileFormat::Bmp)
-        encodedKB = EncodedFrameKB(settings, run, CaptionGlyphs(run.captionFont));
+        encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
-                   [&] { return CountRunFrames(settings, run); }, encodedKB);
+                   [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
     std::optional<Manifest> manifest;

@@ -131,17 +131,73 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// What the run takes: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
-QString ThreadsText(const RunOptions& run, const CommandOptions& options, int cores,
-                    bool rotating) {
-    if (options.live) return QStringLiteral("1 writer, in stamp order (live)");
-    QString text = QStringLiteral("%1 writer%2").arg(run.writers).arg(run.writers == 1 ? "" : "s");
-    if (run.fileFormat != FrameFileFormat::Bmp)
-        text += QStringLiteral(", %1 encoding").arg(run.jobs);
-    if (options.jobs > 0) return text + QStringLiteral(" (--jobs)");
-    return text + QStringLiteral(" (%1 cores, a disk that %2)")
-                      .arg(cores)
-                      .arg(rotating ? QStringLiteral("rotates") : QStringLiteral("does not rotate"));
+// The run's writers and encoders: --jobs, or the machine's choice for the format and the disk
+// of `root`; `used` says which: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
+RunThreads ThreadsOf(const CommandOptions& options, const CommandLineContext& context,
+                     const std::string& root, QString& used) {
+    const int cores = options.jobs > 0 ? 0 : context.cores();
+    const bool rotating = options.jobs == 0 && context.rotatingDisk(root);
+    const RunThreads threads = options.jobs > 0 ? RunThreads{options.jobs, options.jobs}
+                               : MachineThreads(options.fileFormat, cores, rotating);
+    if (options.live) {
+        used = QStringLiteral("1 writer, in stamp order (live)");
+        return threads;
+    }
+    used = QStringLiteral("%1 writer%2").arg(threads.writers).arg(threads.writers == 1 ? "" : "s");
+    if (options.fileFormat != FrameFileFormat::Bmp)
+        used += QStringLiteral(", %1 encoding").arg(threads.jobs);
+    used += options.jobs > 0 ? QStringLiteral(" (--jobs)")
+                             : QStringLiteral(" (%1 cores, a disk that %2)")
+                                   .arg(cores)
+                                   .arg(rotating ? QStringLiteral("rotates")
+                                                 : QStringLiteral("does not rotate"));
+    return threads;
+}
+
+// The run's settings from the command line's options, to write into `root`.
+RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
+                        const std::string& root, QString& threadsUsed) {
+    RunOptions run;
+    run.outputRoot = [root] { return root; };
+    run.locale = context.locale;
+    run.fileCalls = context.fileCalls;
+    run.days = options.days;
+    run.stopRequested = [] { return StopSignals::Received() != 0; };
+    run.gaps = options.gaps;
+    run.fileTimes = options.fileTimes;
+    run.fileFormat = options.fileFormat;
+    run.quality = options.quality;
+    const RunThreads threads = ThreadsOf(options, context, root, threadsUsed);
+    run.jobs = threads.jobs;
+    run.writers = threads.writers;
+    if (options.live) {
+        run.live = &context.clock;
+        // The estimate counts from when it is shown; the run, from when it starts, after the
+        // question.
+        run.liveFrom = LiveStart(context.clock);
+    }
+    return run;
+}
+
+// How the run ended, on standard error: a stop always, a live run's count at its end.
+Ending Reported(const RunResult& result, const CommandOptions& options,
+                const TerminalStreams& streams) {
+    const QString skipped =
+        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    if (result.stopped) {
+        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
+                                                 "written stay, every one whole")
+                                      .arg(SignalName(StopSignals::Received()))
+                                      .arg(result.written)
+                                      .arg(result.planned)
+                                      .arg(skipped));
+        return Ending::Stopped;
+    }
+    if (options.live) {
+        PrintMessage(streams.err,
+                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
+    }
+    return Ending::Done;
 }
 
 Ending Run(const CommandOptions& options, const CommandLineContext& context) {
@@ -154,28 +210,8 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
-    RunOptions run;
-    run.outputRoot = [root] { return root; };
-    run.locale = context.locale;
-    run.fileCalls = context.fileCalls;
-    run.days = options.days;
-    run.stopRequested = [] { return StopSignals::Received() != 0; };
-    run.gaps = options.gaps;
-    run.fileTimes = options.fileTimes;
-    run.fileFormat = options.fileFormat;
-    run.quality = options.quality;
-    const int cores = context.cores();
-    const bool rotating = options.jobs == 0 && context.rotatingDisk(root);
-    const RunThreads threads = options.jobs > 0 ? RunThreads{options.jobs, options.jobs}
-                               : MachineThreads(options.fileFormat, cores, rotating);
-    run.jobs = threads.jobs;
-    run.writers = threads.writers;
-    if (options.live) {
-        run.live = &context.clock;
-        // The estimate counts from when it is shown; the run, from when it starts, after the
-        // question.
-        run.liveFrom = LiveStart(context.clock);
-    }
+    QString threadsUsed;
+    RunOptions run = RunOptionsOf(options, context, root, threadsUsed);
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
     const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
@@ -200,25 +236,9 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
-    if (options.verbose) PrintMessage(streams.err, ThreadsText(run, options, cores, rotating));
+    if (options.verbose) PrintMessage(streams.err, threadsUsed);
     TerminalRunView view(viewStreams);
-    const RunResult result = RunFrames(settings, view, run);
-    const QString skipped =
-        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
-    if (result.stopped) {
-        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
-                                                 "written stay, every one whole")
-                                      .arg(SignalName(StopSignals::Received()))
-                                      .arg(result.written)
-                                      .arg(result.planned)
-                                      .arg(skipped));
-        return Ending::Stopped;
-    }
-    if (options.live) {
-        PrintMessage(streams.err,
-                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
-    }
-    return Ending::Done;
+    return Reported(RunFrames(settings, view, run), options, streams);
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
         RunOptions options = TestRunOptions(root);
         options.fileFormat = format;
+        // One writer, in stamp order, fed by three encoders, unless a test asks for more.
         options.jobs = format == FrameFileFormat::Bmp ? 1 : 3;
+        options.writers = 1;
         return options;
     }
     // The first `frames` frames of 08:00-09:00 at 15 s.
@@ -275,7 +277,6 @@ void tst_Formats::severalJobsWriteInStampOrder() {
     QFETCH(int, format);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
     options.jobs = 4;
-    options.writers = 1;
     QStringList created;
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         if (flags & O_CREAT) created << QString::fromLatin1(name);
@@ -308,7 +309,6 @@ void tst_Formats::faultEndsTheRunAtThatFrame() {
     QFETCH(QString, fault);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
     options.jobs = 4;
-    options.writers = 1;
     // The 30th frame fails only once three frames after it are being encoded: the threads are
     // ahead of the writer, and nothing of theirs may be published.
     std::mutex encodedMutex;
@@ -405,14 +405,13 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
     const auto fileFormat = FrameFileFormat(format);
     RunSettings s = EightToNine();
     s.EndHour = 12;
-    RunOptions one = Options(m_dir->filePath("one"), fileFormat);
-    one.writers = 1;
-    Write(s, one, 960);
+    Write(s, Options(m_dir->filePath("one"), fileFormat), 960);
 
     FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
     Manifest manifest(file, QStringLiteral("m.csv"), [] { return 0; });
     RunOptions options = Options(m_dir->filePath("four"), fileFormat);
     options.jobs = 4;
+    options.writers = 4;
     options.manifest = &manifest;
     std::atomic<int> encodes = 0;
     options.encode = [&](FrameEncoder& encoder, const FrameRaster& raster, const StampTime& time,

@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -71,7 +72,8 @@ QString Detail(const std::string& path, int error) {
 }
 
 QString MovedText(const std::string& frame, const std::string& folder) {
-    return QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
+    return QCoreApplication::translate(
+               "dayframes", "ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
         .arg(PathText(frame), PathText(folder));
 }
 
@@ -166,13 +168,14 @@ int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
 }
 
 Failure CreateFailure(const std::string& path, int error) {
-    return Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+    return Failure(QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
                        .arg(PathText(path), SystemErrorText(error)),
                    Detail(path, error));
 }
 
 Failure WriteFailure(const std::string& path, int error) {
-    return Failure(QStringLiteral("ストリームへの書き込みエラー"), Detail(path, error));
+    return Failure(QCoreApplication::translate("dayframes", "ストリームへの書き込みエラー"),
+                   Detail(path, error));
 }
 
 bool IsTemporaryName(const char* name, long& pid) {
@@ -294,10 +297,11 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     if (fd < 0) {
         if (IsLink(m_dateFolder, name)) {
             const std::string folder = names.HourFolder();
-            throw Failure(
-                QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
-                    .arg(PathText(names.FramePath()), PathText(folder)),
-                PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
+            throw Failure(QCoreApplication::translate(
+                              "dayframes",
+                              "ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
+                              .arg(PathText(names.FramePath()), PathText(folder)),
+                          PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
         }
         throw CreateFailure(names.FramePath(), error);
     }

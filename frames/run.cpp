@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
@@ -206,7 +207,8 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
 Failure EncodeFailure(const std::string& path, const Failure& why) {
     const QString reason = why.Detail().isEmpty() ? why.Text() : why.Detail();
     return Failure(
-        QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(PathText(path), reason),
+        QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
+            .arg(PathText(path), reason),
         PathText(path) + QStringLiteral(": ") + reason);
 }
 

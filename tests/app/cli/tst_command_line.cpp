@@ -154,6 +154,7 @@ void tst_CommandLine::init() {
         m_measured = QString::fromStdString(measured);
         return std::uint64_t(m_freeKB) * 1024;
     };
+    m_context.freeSpace.blockBytes = [](const std::string&) { return std::uint64_t(4096); };
     m_context.freeSpace.isFolder = [this](const std::string& path) {
         if (m_measuredDateFolder.isEmpty()) m_measuredDateFolder = QString::fromStdString(path);
         return IsFolder(path);
@@ -292,6 +293,12 @@ void tst_CommandLine::badInputWritesNothing_data() {
         << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
            "562MB\n\nハードディスクの残:976MB\n"
         << 1000000;
+    // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
+    QTest::newRow("not enough room in the disk's blocks")
+        << "--yes" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n" + kSummary240.section(u'\n', 0, 1) +
+               "\n\nハードディスクの残:553MB\n"
+        << 512000 + 240 * 226 + 100;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
         << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"

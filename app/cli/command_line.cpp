@@ -92,19 +92,27 @@ int Finished(const TerminalStreams& streams, int status) {
 }
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames that go there, by its real figure.
+// the margin for the frames and folders that go there, by its real figure and its blocks.
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
-                     const FreeSpaceSource& source, std::int64_t kbPerFrame) {
+                     const FreeSpaceSource& source, std::int64_t frameBytes) {
     std::vector<std::string> dateFolders;
     for (int day = 0; day < run.days; ++day)
         dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
+    const int hours = settings.EndHour - settings.StartHour;
+    const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
+    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
+                                      ? FrameFormatOf(settings).kbPerFrame
+                                      : 0;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
-        const RunRoom here{disk.freeKB, disk.frames * kbPerFrame};
+        // Never less than the summary's own figure.
+        const RunRoom here{disk.freeKB,
+                           std::max(NeededKB(disk, frameBytes, hours, framesPerHour),
+                                    disk.frames * figureKB)};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;
@@ -124,16 +132,9 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
-    const TerminalStreams& streams = context.streams;
-    const RunSettings& settings = options.settings;
-    std::optional<OutputFolder> output;
-    if (!options.output.empty()) output.emplace(options.output);
-    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
-    const std::string root = output ? output->Root() : context.programFolder();
-    std::optional<ManifestFile> manifestFile;
-    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
-
+// The run's settings from the command line's options, to write into `root`.
+RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
+                        const std::string& root) {
     RunOptions run;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
@@ -154,39 +155,12 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         // question.
         run.liveFrom = LiveStart(context.clock);
     }
-    TerminalBoxes terminalBoxes(streams, options.Given(),
-                                [] { return StopSignals::Received() != 0; });
-    // Installed system-wide, the summary says where the tree goes when --output does not.
-    std::optional<FolderShownBoxes> withFolder;
-    if (options.output.empty() && !context.userFolder.empty())
-        withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
-    EstimateBoxes& boxes =
-        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
-    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
-        return TightestRoom(settings, run, root, context.freeSpace, kbPerFrame);
-    };
-    RegisterFaceSubstitutions();
-    run.captionFont = CaptionFontOf(options, context.locale);
-    // An encoded frame's size is that of one encoded: the widest caption of the run's.
-    std::int64_t encodedKB = 0;
-    if (run.fileFormat != FrameFileFormat::Bmp)
-        encodedKB = EncodedFrameKB(settings, run, CaptionGlyphs(run.captionFont));
-    const Confirmation confirmation =
-        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
-                   [&] { return CountRunFrames(settings, run); }, encodedKB);
-    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
-    if (output) output->Keep();
-    std::optional<Manifest> manifest;
-    if (manifestFile) {
-        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
-        run.manifest = &*manifest;
-    }
+    return run;
+}
 
-    // Standard output holds the manifest alone when it is there.
-    TerminalStreams viewStreams = streams;
-    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
-    TerminalRunView view(viewStreams);
-    const RunResult result = RunFrames(settings, view, run);
+// How the run ended, on standard error: a stop always, a live run's count at its end.
+Ending Reported(const RunResult& result, const CommandOptions& options,
+                const TerminalStreams& streams) {
     const QString skipped =
         options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
     if (result.stopped) {
@@ -203,6 +177,52 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
                      QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
     }
     return Ending::Done;
+}
+
+Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+    const TerminalStreams& streams = context.streams;
+    const RunSettings& settings = options.settings;
+    std::optional<OutputFolder> output;
+    if (!options.output.empty()) output.emplace(options.output);
+    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
+    const std::string root = output ? output->Root() : context.programFolder();
+    std::optional<ManifestFile> manifestFile;
+    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
+
+    RunOptions run = RunOptionsOf(options, context, root);
+    TerminalBoxes terminalBoxes(streams, options.Given(),
+                                [] { return StopSignals::Received() != 0; });
+    // Installed system-wide, the summary says where the tree goes when --output does not.
+    std::optional<FolderShownBoxes> withFolder;
+    if (options.output.empty() && !context.userFolder.empty())
+        withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
+    EstimateBoxes& boxes =
+        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
+    const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
+        return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
+    };
+    RegisterFaceSubstitutions();
+    run.captionFont = CaptionFontOf(options, context.locale);
+    // An encoded frame's size: a bound over every caption of the run.
+    std::int64_t encodedBytes = 0;
+    if (run.fileFormat != FrameFileFormat::Bmp)
+        encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
+    const Confirmation confirmation =
+        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
+                   [&] { return CountRunFrames(settings, run); }, encodedBytes);
+    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    if (output) output->Keep();
+    std::optional<Manifest> manifest;
+    if (manifestFile) {
+        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        run.manifest = &*manifest;
+    }
+
+    // Standard output holds the manifest alone when it is there.
+    TerminalStreams viewStreams = streams;
+    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    TerminalRunView view(viewStreams);
+    return Reported(RunFrames(settings, view, run), options, streams);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <ctime>
 
 #include "encode_pool.h"
 #include <optional>
@@ -12,6 +13,7 @@
 #include "manifest_file.h"
 #include "options.h"
 #include "output_folder.h"
+#include "name_schedule.h"
 #include "output_names.h"
 #include "stop_signals.h"
 
@@ -122,6 +124,42 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
+// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
+// schedule alike, is refused before anything is asked.
+void CheckNames(const CommandOptions& options, const std::string& root) {
+    QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty()) {
+        if (const auto shared =
+                FirstSharedName(options.namePattern, options.settings, options.days))
+            problem = SharedNameText(*shared);
+    }
+    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
+}
+
+// The process's zone is UTC while it lives: the clock's readings, the stamps, their names and
+// file times all follow it.
+class UtcZone {
+public:
+    UtcZone() : m_had(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) {
+        qputenv("TZ", "UTC0");
+        tzset();
+    }
+    ~UtcZone() {
+        if (m_had) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_saved;
+};
+
 Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
@@ -131,7 +169,10 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
+    if (!options.namePattern.IsEmpty()) CheckNames(options, root);
+
     RunOptions run;
+    run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
@@ -214,7 +255,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
     try {
-        const CommandOptions options = ParseCommandOptions(arguments, context.today());
+        CommandOptions options = ParseCommandOptions(arguments, context.today());
+        std::optional<UtcZone> utc;
+        if (options.utc) {
+            // Today, too, is the day UTC's clock shows.
+            utc.emplace();
+            options = ParseCommandOptions(arguments, context.today());
+        }
         if (options.help) {
             Print(streams.out, HelpText(program));
             return Finished(streams, kExitDone);

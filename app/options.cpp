@@ -197,6 +197,29 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string& v) {
              o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
          }},
+        {"names", 0, "PATTERN",
+         QStringLiteral("each frame's path under --output: strftime's %Y %y\n%m %d %j %H %M %S "
+                        "%s %z %Z %%, %N or %5N the frame's\nnumber, '/' between up to 8 folder "
+                        "levels; the\nformat's extension added (default: yymmdd/yymmddHH/\n"
+                        "yymmddHHMMSS)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty())
+                 throw UsageError{NamePatternRefusal(v, QStringLiteral("an empty pattern"))};
+             o.names = v;
+         }},
+        {"names-charset", 0, "SET",
+         QStringLiteral("portable or any: the bytes --names may put in a\nname besides '/' "
+                        "(default portable: A-Z a-z 0-9\n. _ -)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.namesCharset = NamedValue<NameCharset>(
+                 v, "names-charset", "set",
+                 {{"portable", NameCharset::Portable}, {"any", NameCharset::Any}},
+                 "portable or any");
+         }},
+        {"utc", 0, nullptr,
+         QStringLiteral("stamps, names, captions and file times in UTC, not\nthe local zone "
+                        "(today, too, is UTC's)"),
+         [](CommandOptions& o, const std::string&) { o.utc = true; }},
         {"mtime", 0, "WHEN",
          QStringLiteral("write or stamp: each frame's file time, the time it\nis written "
                         "(default) or its stamp, in local time"),
@@ -270,6 +293,12 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
                 .arg(options.days)
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
+    }
+    if (!options.names.empty()) {
+        QString problem;
+        options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.fileFormat),
+                                                 options.namesCharset, problem);
+        if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
     }
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight

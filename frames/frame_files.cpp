@@ -61,23 +61,8 @@ int Retried(Call&& call) {
     return result;
 }
 
-bool IsLink(int folder, const char* name) {
-    struct stat info;
-    return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
 QString Detail(const std::string& path, int error) {
     return PathText(path) + QStringLiteral(": ") + SystemErrorText(error);
-}
-
-QString MovedText(const std::string& frame, const std::string& folder) {
-    return QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
-        .arg(PathText(frame), PathText(folder));
-}
-
-Failure MovedFailure(const std::string& frame, const std::string& folder) {
-    return Failure(MovedText(frame, folder),
-                   PathText(folder) + QStringLiteral(": moved during the run"));
 }
 
 // The super block's options of the mount that holds `device`, from /proc/self/mountinfo.
@@ -109,11 +94,6 @@ bool RenameOrdersData(int folder) {
     const std::string options = MountOptions(info.st_dev);
     return !options.empty() && options.find(",noauto_da_alloc,") == std::string::npos &&
            options.find(",data=writeback,") == std::string::npos;
-}
-
-void CloseFolder(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
 }
 
 }  // namespace
@@ -211,6 +191,10 @@ std::size_t SpareDescriptors() {
 FrameFiles::FrameFiles(FileCalls calls, Publication publication)
     : m_calls(std::move(calls)),
       m_publication(publication),
+      m_folders(m_calls,
+                [this](int parent, const char* name, int flags, int& error, bool& made) {
+                    return OpenFolder(parent, name, flags, error, made);
+                }),
       m_tempSuffix('.' + std::to_string(getpid()) + ".part") {
     const std::size_t spare = SpareDescriptors();
     const std::size_t room = spare > kReserve ? spare - kReserve : 0;
@@ -223,37 +207,14 @@ FrameFiles::FrameFiles(FileCalls calls, Publication publication)
 FrameFiles::~FrameFiles() {
     DiscardPending();
     m_pool.reset();  // every old file's blocks are freed before the run reports anything
-    CloseFolder(m_hourFolder);
-    CloseFolder(m_dateFolder);
 }
 
 void FrameFiles::OpenDateFolder(const std::string& path) {
     PublishPending();
-    CloseFolder(m_hourFolder);
-    CloseFolder(m_dateFolder);
-    m_hourName.clear();
-    m_datePath = path;
-    bool made = false;
-    // Through a link: the date folder may lead to another disk.
-    m_dateFolder = OpenFolder(AT_FDCWD, path.c_str(), kFolder, m_dateError, made);
-    struct stat info;
-    if (m_dateFolder >= 0 && m_calls.fstat(m_dateFolder, &info) == 0)
-        m_dateId = {info.st_dev, info.st_ino};
+    m_folders.OpenFirst(path);
 }
 
-void FrameFiles::MakeFolders(const OutputNames& names) {
-    int error = 0;
-    bool made = false;
-    const bool sameDate = names.DateFolder() == m_datePath;
-    if (sameDate && m_dateFolder < 0) return;
-    const int date = sameDate
-                         ? m_dateFolder
-                         : OpenFolder(AT_FDCWD, names.DateFolder().c_str(), kFolder, error, made);
-    if (date < 0) return;
-    const int hour = OpenFolder(date, names.HourFolderEntry(), kFolder | O_NOFOLLOW, error, made);
-    if (hour >= 0) ::close(hour);
-    if (!sameDate) ::close(date);
-}
+void FrameFiles::MakeFolders(const OutputNames& names) { m_folders.MakeAhead(names); }
 
 void FrameFiles::Flush() {
     if (m_pendingCount == 0) return;
@@ -278,68 +239,23 @@ int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, 
     return fd;
 }
 
-int FrameFiles::HourFolder(const OutputNames& names, bool again) {
-    const char* name = names.HourFolderEntry();
-    if (!again && m_hourFolder >= 0 && m_hourName == name) return m_hourFolder;
-    const bool entered = again ? false : m_hourName != name;
+int FrameFiles::FrameFolder(const OutputNames& names, bool again) {
+    if (!again && m_folders.Holds(names)) return m_folders.FrameFolder();
     PublishPending();
-    CloseFolder(m_hourFolder);
-    m_hourName = name;
-    m_hourPath = names.HourFolder();
-    if (m_dateFolder < 0) throw CreateFailure(names.FramePath(), m_dateError);
-
-    int error = 0;
+    bool entered = false;
     bool made = false;
-    const int fd = OpenFolder(m_dateFolder, name, kFolder | O_NOFOLLOW, error, made);
-    if (fd < 0) {
-        if (IsLink(m_dateFolder, name)) {
-            const std::string folder = names.HourFolder();
-            throw Failure(
-                QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
-                    .arg(PathText(names.FramePath()), PathText(folder)),
-                PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
-        }
-        throw CreateFailure(names.FramePath(), error);
-    }
-    m_hourFolder = fd;
-    struct stat info;
-    if (m_calls.fstat(fd, &info) == 0) m_hourId = {info.st_dev, info.st_ino};
+    const int fd = again ? m_folders.Reenter(names) : m_folders.Enter(names, entered, made);
     m_renameOrdersData = m_calls.renameOrdersData(fd);
     if (entered && !made) RemoveLeftovers(fd);
     return fd;
 }
 
-// Whether the folder open as `fd` still stands at `name` in `parent`; `vanished` when it was
-// removed (no name leads to it any more).
-bool FrameFiles::StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
-                          bool& vanished) {
-    struct stat info;
-    vanished = false;
-    if (m_calls.fstatat(parent, name, &info, flags) == 0 && info.st_dev == id.device &&
-        info.st_ino == id.inode)
-        return true;
-    vanished = m_calls.fstat(fd, &info) == 0 && info.st_nlink == 0;
-    return false;
-}
-
 void FrameFiles::CheckFolders(const std::string& frame) {
-    bool vanished = false;
-    if (m_dateFolder >= 0 &&
-        !StandsAt(AT_FDCWD, m_datePath.c_str(), 0, m_dateFolder, m_dateId, vanished)) {
-        if (!vanished) {
-            DiscardPending();
-            throw MovedFailure(frame, m_datePath);
-        }
-        DiscardPending();  // gone with their folder
-        OpenDateFolder(m_datePath);
-        return;
-    }
-    if (m_hourFolder >= 0 && !StandsAt(m_dateFolder, m_hourName.c_str(), AT_SYMLINK_NOFOLLOW,
-                                       m_hourFolder, m_hourId, vanished)) {
-        DiscardPending();
-        if (!vanished) throw MovedFailure(frame, m_hourPath);
-        CloseFolder(m_hourFolder);  // made again at the frame
-    }
+    const FolderLevels::Standing standing = m_folders.Check();
+    if (standing.state == FolderLevels::Standing::Put) return;
+    DiscardPending();  // moved: never published there; removed: gone with their folder
+    if (standing.state == FolderLevels::Standing::Moved) throw MovedFailure(frame, standing.path);
+    m_folders.Recover(standing.level);
 }
 
 // Removes the temporary files that runs no longer running left in `folder`.
@@ -368,19 +284,19 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
                                 const FrameFileTag& tag) {
-    if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
     const std::string& path = names.FramePath();
     const char* name = names.FrameEntry();
-    int folder = HourFolder(names, false);
+    int folder = FrameFolder(names, false);
     try {
         if (m_publication == Publication::WholeOnly)
             return Replace(folder, name, path, parts, tag);
 
         int fd = CreateFile(folder, name);
         if (fd < 0 && errno == ENOENT) {
-            // The hour folder went away since it was opened: made again, as before every frame.
-            folder = HourFolder(names, true);
+            // The frame's folder went away since it was opened: made again, as before every
+            // frame.
+            folder = FrameFolder(names, true);
             fd = CreateFile(folder, name);
         }
         if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts, tag);
@@ -462,17 +378,18 @@ void FrameFiles::Publish(Pending& frame) {
         throw WriteFailure(frame.path, error);
     }
     struct stat standing;
-    if (m_calls.fstatat(m_hourFolder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+    const int folder = m_folders.FrameFolder();
+    if (m_calls.fstatat(folder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
         standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode) {
         // Something else was put at this run's own temporary name: it is not published.
-        const std::string tempPath = m_hourPath + '/' + frame.temp;
+        const std::string tempPath = m_folders.FrameFolderPath() + '/' + frame.temp;
         if (frame.hold >= 0) m_calls.release(frame.hold);
         frame.hold = -1;
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
     if (Retried([&] {
-            return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
+            return m_calls.renameat2(folder, temp, folder, frame.name.c_str(), 0);
         }) != 0) {
         error = errno;  // a folder at the frame's name stays, and says so
         Discard(frame);
@@ -504,7 +421,7 @@ void FrameFiles::DiscardPending() {
 void FrameFiles::Discard(Pending& frame) {
     if (frame.fd >= 0) m_calls.close(frame.fd);
     frame.fd = -1;
-    (void)Retried([&] { return m_calls.unlinkat(m_hourFolder, frame.temp.c_str(), 0); });
+    (void)Retried([&] { return m_calls.unlinkat(m_folders.FrameFolder(), frame.temp.c_str(), 0); });
     if (frame.hold >= 0) m_calls.release(frame.hold);
     frame.hold = -1;
 }

@@ -13,6 +13,7 @@
 
 #include "bmp_file.h"
 #include "failure.h"
+#include "folder_levels.h"
 #include "output_names.h"
 #include "release_pool.h"
 
@@ -120,7 +121,7 @@ private:
     struct FolderId {
         dev_t device = 0;
         ino_t inode = 0;
-    };
+    };  // of a file
     // A replacing frame written, closed or not, waiting to be renamed over its old entry.
     struct Pending {
         int fd = -1;  // open until the frame is synced
@@ -132,10 +133,8 @@ private:
         std::string path;
     };
 
-    int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
-    void CheckFolders(const std::string& frame);           // named in a failure
-    bool StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
-                  bool& vanished);
+    int FrameFolder(const OutputNames& names, bool again);  // a descriptor; throws
+    void CheckFolders(const std::string& frame);             // named in a failure
     void RemoveLeftovers(int folder);
     void Replace(int folder, const char* name, const std::string& path,
                  const FrameFileParts& parts, const FrameFileTag& tag);
@@ -161,17 +160,10 @@ private:
 
     FileCalls m_calls;
     Publication m_publication;
-    std::string m_datePath;
-    int m_dateFolder = -1;
-    int m_dateError = 0;  // why the date folder is not open
-    FolderId m_dateId;
-    int m_hourFolder = -1;
-    FolderId m_hourId;
-    std::string m_hourName;
-    std::string m_hourPath;
-    bool m_renameOrdersData = false;  // of the open hour folder's file system
+    FolderLevels m_folders;
+    bool m_renameOrdersData = false;  // of the open frame folder's file system
     std::string m_tempSuffix;         // ".<pid>.part"
-    std::vector<Pending> m_pending;   // in the open hour folder
+    std::vector<Pending> m_pending;   // in the open frame folder
     std::size_t m_pendingCount = 0;
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
     std::function<void(std::uint64_t)> m_published;

@@ -91,20 +91,35 @@ int Finished(const TerminalStreams& streams, int status) {
     return status;
 }
 
+// A folder's block, as the file systems the tree goes to give one.
+constexpr std::int64_t kFolderKB = 4;
+
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames that go there, by its real figure.
+// the margin for the frames that go there, by its real figure. A names pattern's folders are
+// held to it too, on every disk.
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
                      const FreeSpaceSource& source, std::int64_t kbPerFrame) {
     std::vector<std::string> dateFolders;
-    for (int day = 0; day < run.days; ++day)
-        dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
+    // A pattern's first level stands for the date folder; a flat tree has the root alone.
+    std::int64_t folderKB = 0;
+    for (int day = 0; day < run.days; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        if (!run.names) {
+            dateFolders.push_back(DateFolderPath(root, date));
+            continue;
+        }
+        OutputNames names(root, date, "", run.names);
+        names.SetStamp({settings.StartHour, 0, 0});
+        dateFolders.emplace_back(names.Levels() > 0 ? names.LevelPath(0) : std::string_view(root));
+    }
+    if (run.names) folderKB = kFolderKB * CountNameFolders(*run.names, settings, run.days);
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
-        const RunRoom here{disk.freeKB, disk.frames * kbPerFrame};
+        const RunRoom here{disk.freeKB, disk.frames * kbPerFrame + folderKB};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;

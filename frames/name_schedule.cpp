@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "failure.h"
@@ -223,6 +224,36 @@ std::optional<SharedName> FirstSharedName(const NamePattern& pattern, const RunS
                                           int days) {
     if (pattern.IsEmpty() || (pattern.Uses() & kUsesCounter)) return std::nullopt;
     return Checker(pattern, settings).Run(days);
+}
+
+std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& settings, int days) {
+    const int levels = pattern.FolderLevels();
+    if (levels == 0) return 0;
+    std::unordered_set<std::string> folders;
+    std::string path, last;
+    std::size_t ends[NamePattern::kMaxFolderLevels] = {};
+    std::uint64_t counter = 0;
+    for (int day = 0; day < days; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        const DayOffsets zone(date);
+        NameFields fields = NameFieldsOf(date, {}, 0);
+        EnumerateFrameStamps(settings, [&](const FrameStamp& s) {
+            fields.hour = s.hour;
+            fields.minute = s.minute;
+            fields.second = s.second;
+            fields.counter = ++counter;
+            if (pattern.Uses() & (kUsesInstant | kUsesOffset | kUsesZone)) {
+                fields = NameFieldsOf(date, s, zone.Earliest(SecondOfDay(s)), counter);
+            }
+            pattern.Render(fields, path, ends);
+            path.resize(ends[levels - 1]);
+            if (path == last) return;  // the folders of the frame before
+            last = path;
+            for (int level = 0; level < levels; ++level)
+                folders.emplace(path, 0, ends[level]);
+        });
+    }
+    return std::int64_t(folders.size());
 }
 
 QString SharedNameText(const SharedName& shared) {

@@ -39,5 +39,9 @@ struct SharedName {
 std::optional<SharedName> FirstSharedName(const NamePattern& pattern, const RunSettings& settings,
                                           int days);
 
+// The folders a pattern's names make over `days` dates of the schedule, every level counted,
+// each once however often the schedule comes back to it.
+std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& settings, int days);
+
 // "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name '0000.bmp'".
 QString SharedNameText(const SharedName& shared);

@@ -369,15 +369,21 @@ struct Minutes {
 template <typename Written, typename GoesOn>
 bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
                FrameWriter& writer, Recorder& record, const RunOptions& options,
-               Written&& written, GoesOn&& goesOn, Minutes minutes = {}) {
+               std::uint64_t& counter, Written&& written, GoesOn&& goesOn, Minutes minutes = {}) {
     const bool stampTimes = options.fileTimes == FileTimes::Stamp;
-    OutputNames names(root, date, ExtensionOf(options.fileFormat));
+    OutputNames names(root, date, ExtensionOf(options.fileFormat), options.names);
     LocalInstants instants(date);
     StampText text(date);
     bool going = true;
     EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
         if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
-        names.SetStamp(stamp);
+        if (options.names) {
+            names.SetStamp(stamp,
+                           names.NeedsInstant() ? instants.Earliest(stamp) / kNsPerSecond : 0,
+                           counter + 1);
+        } else {
+            names.SetStamp(stamp);
+        }
         const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
         const StampFate fate =
             options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
@@ -391,6 +397,7 @@ bool WriteDate(const RunSettings& settings, const QDate& date, const std::string
         std::optional<FileTimesOf> times;
         if (stampTimes) tag.modified = times.emplace(instants.Earliest(stamp)).times;
         writer.Write(names, tag);
+        ++counter;
         written();
         record.Tick();
         going = goesOn();
@@ -403,14 +410,32 @@ bool WriteDate(const RunSettings& settings, const QDate& date, const std::string
 void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
                       Recorder& record, RunView& view, const RunOptions& options,
                       RunResult& result) {
+    std::uint64_t counter = 0;
     for (int day = 0; day < options.days && !result.stopped; ++day) {
         WriteDate(
-            settings, settings.RunDate.addDays(day), root, writer, record, options,
+            settings, settings.RunDate.addDays(day), root, writer, record, options, counter,
             [&] {
                 ++result.written;
                 view.StepProgress();
             },
             [&] { return !(result.stopped = StopRequested(options)); });
+    }
+}
+
+// Each span's count of the frames written before it, for the names' frame counter.
+template <typename Span>
+void CountBefore(const RunSettings& settings, const RunOptions& options, std::vector<Span>& spans) {
+    std::uint64_t before = 0;
+    for (Span& span : spans) {
+        span.counter = before;
+        RunSettings one = settings;
+        one.StartHour = span.hour;
+        one.EndHour = std::uint8_t(span.hour + 1);
+        const QDate date = settings.RunDate.addDays(span.day);
+        EnumerateFrameStamps(one, [&](const FrameStamp& stamp) {
+            if (stamp.minute < span.minute || stamp.minute >= span.minute + 15) return;
+            before += !options.gaps.Any() || options.gaps.FateOf(date, stamp) == StampFate::Written;
+        });
     }
 }
 
@@ -428,12 +453,14 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
         int minute;
         std::string rows;  // its manifest rows, once it is done
         bool done = false;
+        std::uint64_t counter = 0;  // the frames of the spans before it
     };
     std::vector<Span> spans;
     for (int day = 0; day < options.days; ++day)
         for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
             for (int minute = 0; minute < 60; minute += kSpanMinutes)
                 spans.push_back({day, std::uint8_t(hour), minute, {}});
+    if (options.names && (options.names->Uses() & kUsesCounter)) CountBefore(settings, options, spans);
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t next = 0;      // spans handed out
@@ -480,9 +507,10 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                     changed.notify_all();
                 };
                 try {
+                    std::uint64_t counter = span.counter;
                     WriteDate(
                         one, settings.RunDate.addDays(span.day), root, writer, record, options,
-                        [&] { written.fetch_add(1, std::memory_order_relaxed); },
+                        counter, [&] { written.fetch_add(1, std::memory_order_relaxed); },
                         [&] { return !stop; }, {span.minute, span.minute + kSpanMinutes});
                     files.Flush();
                 } catch (...) {
@@ -552,16 +580,17 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
     int writingDay = -1;
     std::optional<OutputNames> names;
     std::optional<StampText> text;
+    std::uint64_t counter = 0;
     // The oldest stamp reached: its frame written, or its row; false once the run stops.
     const auto settle = [&] {
         const Reached next = reached.front();
         reached.pop_front();
         if (next.day != writingDay) {
             writingDay = next.day;
-            names.emplace(root, settings.RunDate.addDays(next.day), extension);
+            names.emplace(root, settings.RunDate.addDays(next.day), extension, options.names);
             text.emplace(settings.RunDate.addDays(next.day));
         }
-        names->SetStamp(next.stamp);
+        names->SetStamp(next.stamp, next.instant / kNsPerSecond, counter + 1);
         const std::string_view stampText = record.Wanted() ? text->Of(next.stamp) : "";
         if (next.fate != StampFate::Written) {
             record.NotWritten(*names, stampText, next.fate);
@@ -577,6 +606,7 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
         std::optional<FileTimesOf> times;
         if (options.fileTimes == FileTimes::Stamp) tag.modified = times.emplace(next.instant).times;
         files.WriteFrameFile(*names, {{{file.data(), file.size()}, {nullptr, 0}}}, tag);
+        ++counter;
         ++result.written;
         view.StepProgress();
         record.Tick();
@@ -598,7 +628,8 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
                 pool.Submit(captions.Caption(), TimeOf(date, stamp, instant, false));
                 reached.push_back({day, stamp, fate, instant});
             } else {
-                reached.push_back({day, stamp, fate, 0});
+                // Its row's name may tell the instant.
+                reached.push_back({day, stamp, fate, options.names ? instants.Earliest(stamp) : 0});
             }
             // Rows wait only for the frames before them.
             while (!reached.empty() && reached.front().fate != StampFate::Written)
@@ -609,12 +640,13 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
     while (!result.stopped && !reached.empty()) settle();
 }
 
-// Makes the folders of `turn` now, ahead of its frame.
-void MakeFoldersOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-                   FrameFiles& files) {
-    OutputNames names(root, settings.RunDate.addDays(turn.day));
-    names.SetStamp(turn.stamp);
-    files.MakeFolders(names);
+// The names of a live turn's frame, the `counter`th of the run.
+OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
+                    const RunOptions& options, std::uint64_t counter) {
+    OutputNames names(root, settings.RunDate.addDays(turn.day), ExtensionOf(options.fileFormat),
+                      options.names);
+    names.SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
+    return names;
 }
 
 // What a live turn comes to once the frame before it is written.
@@ -643,10 +675,11 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         if (turn->day != namesDay) {
             namesDay = turn->day;
             names.emplace(root, settings.RunDate.addDays(turn->day),
-                          ExtensionOf(options.fileFormat));
+                          ExtensionOf(options.fileFormat), options.names);
             text.emplace(settings.RunDate.addDays(turn->day));
         }
-        names->SetStamp(turn->stamp);
+        const auto counter = std::uint64_t(result.written) + 1;
+        names->SetStamp(turn->stamp, turn->at / kNsPerSecond, counter);
         const std::string_view stampText = record.Wanted() ? text->Of(turn->stamp, turn->at) : "";
         if (turn->fate != StampFate::Written) {
             const LiveTurn* next = turns.NextWritten(0);
@@ -662,9 +695,10 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         }
         // The next frame goes into new folders: they are made now, an interval and more before
         // it.
-        const LiveTurn* next = turns.NextWritten(1);
-        if (next != nullptr && (next->day != turn->day || next->stamp.hour != turn->stamp.hour))
-            MakeFoldersOf(*next, settings, root, files);
+        if (const LiveTurn* next = turns.NextWritten(1)) {
+            const OutputNames ahead = NamesOf(*next, settings, root, options, counter + 1);
+            if (ahead.FrameFolder() != names->FrameFolder()) files.MakeFolders(ahead);
+        }
         // Painted and encoded ahead of the clock, published at the stamp.
         writer.Prepare(*names, TimeOf(settings.RunDate.addDays(turn->day), turn->stamp, turn->at,
                                       true));
@@ -803,7 +837,7 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
         LiveTurns turns(settings, options.days, from, options.gaps);
         const LiveTurn* first = turns.NextWritten(0);
         if (first == nullptr) return turns;
-        MakeFoldersOf(*first, settings, root, files);
+        files.MakeFolders(NamesOf(*first, settings, root, options, 1));
         const std::int64_t ready = LiveStart(*options.live);
         if (first->at >= ready) return turns;
         from = ready;
@@ -838,7 +872,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
                          options.live ? Publication::WholeOnly : Publication::InPlace);
         Recorder record(options.manifest, root, files);
         try {
-            files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+            if (!options.names) files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
             std::int64_t from = 0;
             std::optional<LiveTurns> turns;
             if (options.live) turns.emplace(StartLive(settings, options, root, files, from));

@@ -9,6 +9,7 @@
 #include "executable.h"
 #include "failure.h"
 #include "font_faces.h"
+#include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
 #include "options.h"
@@ -91,17 +92,14 @@ int Finished(const TerminalStreams& streams, int status) {
     return status;
 }
 
-// A folder's block, as the file systems the tree goes to give one.
-constexpr std::int64_t kFolderKB = 4;
-
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames that go there, by its real figure. A names pattern's folders are
-// held to it too, on every disk.
+// the margin for the frames and folders that go there, by its real figure and its blocks. A
+// names pattern's folders are counted on every disk.
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
-                     const FreeSpaceSource& source, std::int64_t kbPerFrame) {
+                     const FreeSpaceSource& source, std::int64_t frameBytes) {
     std::vector<std::string> dateFolders;
     // A pattern's first level stands for the date folder; a flat tree has the root alone.
-    std::int64_t folderKB = 0;
+    std::int64_t folders = 0;
     for (int day = 0; day < run.days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
         if (!run.names) {
@@ -112,14 +110,28 @@ RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const s
         names.SetStamp({settings.StartHour, 0, 0});
         dateFolders.emplace_back(names.Levels() > 0 ? names.LevelPath(0) : std::string_view(root));
     }
-    if (run.names) folderKB = kFolderKB * CountNameFolders(*run.names, settings, run.days);
+    if (run.names) folders = CountNameFolders(*run.names, settings, run.days);
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
+    const int hours = settings.EndHour - settings.StartHour;
+    const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
+    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
+                                      ? FrameFormatOf(settings).kbPerFrame
+                                      : 0;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
-        const RunRoom here{disk.freeKB, disk.frames * kbPerFrame + folderKB};
+        std::int64_t neededKB = NeededKB(disk, frameBytes, hours, framesPerHour);
+        if (run.names) {
+            // The pattern's folders rather than the dated tree's: a block each, and the entries.
+            constexpr std::int64_t kEntryBytes = 32;
+            const std::int64_t block = disk.blockBytes;
+            neededKB = disk.frames * OnDiskKB(frameBytes, block) + folders * OnDiskKB(block, block) +
+                       OnDiskKB((disk.frames + folders) * kEntryBytes, block);
+        }
+        // Never less than the summary's own figure.
+        const RunRoom here{disk.freeKB, std::max(neededKB, disk.frames * figureKB)};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;
@@ -180,6 +192,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const RunSettings& settings = options.settings;
     std::optional<OutputFolder> output;
     if (!options.output.empty()) output.emplace(options.output);
+    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
     const std::string root = output ? output->Root() : context.programFolder();
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
@@ -208,18 +221,18 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         run.liveFrom = LiveStart(context.clock);
     }
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
-    const RoomQuery room = [&](std::int64_t kbPerFrame, std::int32_t) {
-        return TightestRoom(settings, run, root, context.freeSpace, kbPerFrame);
+    const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
+        return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
     RegisterFaceSubstitutions();
     run.captionFont = CaptionFontOf(options, context.locale);
-    // An encoded frame's size is that of one encoded: the widest caption of the run's.
-    std::int64_t encodedKB = 0;
+    // An encoded frame's size: a bound over every caption of the run.
+    std::int64_t encodedBytes = 0;
     if (run.fileFormat != FrameFileFormat::Bmp)
-        encodedKB = EncodedFrameKB(settings, run, CaptionGlyphs(run.captionFont));
+        encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
-                   [&] { return CountRunFrames(settings, run); }, encodedKB);
+                   [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
     std::optional<Manifest> manifest;
@@ -257,6 +270,12 @@ CommandLineContext SystemCommandLineContext() {
     CommandLineContext context;
     context.streams = SystemTerminalStreams();
     context.programFolder = ExecutableFolder;
+    try {
+        if (const InstallLayout layout = ProgramLayout(); layout.systemWide)
+            context.userFolder = layout.outputRoot;
+    } catch (const Failure&) {
+        // No path to the program: the run says so when it asks for the program's folder.
+    }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
     context.today = QDate::currentDate;

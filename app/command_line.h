@@ -20,6 +20,9 @@
 struct CommandLineContext {
     TerminalStreams streams;
     std::function<std::string()> programFolder;  // the default output root, ending in '/'
+    // Installed system-wide: the user's folder the tree goes to without --output, made when
+    // missing, in place of programFolder.
+    std::string userFolder;
     FreeSpaceSource freeSpace;                   // of every disk the run's dates go to
     QLocale locale;  // texts and the caption face, as the window takes them
     std::function<QDate()> today;

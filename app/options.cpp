@@ -26,12 +26,23 @@ QString DepthName(ColourDepthChoice depth) {
     return QString::number(ChooseFrameFormat(FrameSizeChoice::Size320x240, depth).bitsPerPixel);
 }
 
+// "bmp, jpeg or png".
+QString OneOf(QStringList names) {
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+template <typename Choice, std::size_t N>
+QStringList ChoiceNames(const Choice (&choices)[N], QString (*name)(Choice)) {
+    QStringList names;
+    for (const Choice c : choices) names << name(c);
+    return names;
+}
+
 // "320x240 or 640x480", "24 or 32".
 template <typename Choice, std::size_t N>
 QString Choices(const Choice (&choices)[N], QString (*name)(Choice)) {
-    QStringList names;
-    for (const Choice c : choices) names << name(c);
-    return names.join(QStringLiteral(" or "));
+    return OneOf(ChoiceNames(choices, name));
 }
 
 template <typename Choice, std::size_t N>
@@ -45,16 +56,38 @@ Choice ChoiceOf(const Choice (&choices)[N], QString (*name)(Choice), const std::
                               Choices(choices, name))};
 }
 
+// The values an option takes by name; --help, the usage errors, the man page and the completion
+// all list them from here.
+template <typename Value>
+using Names = std::vector<std::pair<const char*, Value>>;
+
+const Names<CaptionFaceChoice> kFaceNames = {{"japanese", CaptionFaceChoice::Japanese},
+                                             {"western", CaptionFaceChoice::Western}};
+const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
+                                             {"jpeg", FrameFileFormat::Jpeg},
+                                             {"jpg", FrameFileFormat::Jpeg},
+                                             {"png", FrameFileFormat::Png}};
+const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
+const Names<NameCharset> kCharsetNames = {{"portable", NameCharset::Portable},
+                                          {"any", NameCharset::Any}};
+
+template <typename Value>
+QStringList ValueNames(const Names<Value>& names) {
+    QStringList list;
+    for (const auto& name : names) list << QLatin1String(name.first);
+    return list;
+}
+
 // The value of one of a few names, else UsageError
-// "invalid <what> '<value>' for '--<option>' (<shown>)".
+// "invalid <what> '<value>' for '--<option>' (<name>, <name> or <name>)".
 template <typename Value>
 Value NamedValue(const std::string& value, const char* option, const char* what,
-                 std::initializer_list<std::pair<const char*, Value>> names, const char* shown) {
+                 const Names<Value>& names) {
     for (const auto& [name, named] : names)
         if (value == name) return named;
     throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
                          .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
-                              QLatin1String(shown))};
+                              OneOf(ValueNames(names)))};
 }
 
 QString Range(SettingNumber n) {
@@ -155,35 +188,27 @@ std::vector<Row> MakeProgramOptions() {
              o.settings.ColourDepth = ChoiceOf(kDepths, DepthName, v, "depth", "depth");
          }},
         {"output", 0, "DIR",
-         QStringLiteral("folder of the dated tree (default: beside the\nprogram); made when "
-                        "missing"),
+         QStringLiteral("folder of the dated tree, made when missing\n(default: beside the "
+                        "program; ~/dayframes when\ninstalled system-wide, in /usr/bin)"),
          [](CommandOptions& o, const std::string& v) {
              if (v.empty()) throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
              o.output = v;
          }},
         {"caption-face", 0, "FACE",
-         QStringLiteral("japanese or western: the face of the captions\n(default: by the locale, "
-                        "as the window)"),
+         OneOf(ValueNames(kFaceNames)) +
+             QStringLiteral(": the face of the captions\n(default: by the locale, as the window)"),
          [](CommandOptions& o, const std::string& v) {
-             o.captionFace = NamedValue<CaptionFaceChoice>(v, "caption-face", "face",
-                                        {{"japanese", CaptionFaceChoice::Japanese},
-                                         {"western", CaptionFaceChoice::Western}},
-                                        "japanese or western");
+             o.captionFace = NamedValue(v, "caption-face", "face", kFaceNames);
          }},
         {"live", 0, nullptr,
          QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
                         "name appearing only once whole"),
          [](CommandOptions& o, const std::string&) { o.live = true; }},
         {"format", 0, "FORMAT",
-         QStringLiteral("bmp, jpeg or png: how each frame is stored (default\nbmp, as the "
-                        "window does)"),
+         OneOf(ValueNames(kFormatNames)) +
+             QStringLiteral(": how each frame is stored\n(default bmp, as the window does)"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileFormat = NamedValue<FrameFileFormat>(v, "format", "format",
-                                       {{"bmp", FrameFileFormat::Bmp},
-                                        {"jpeg", FrameFileFormat::Jpeg},
-                                        {"jpg", FrameFileFormat::Jpeg},
-                                        {"png", FrameFileFormat::Png}},
-                                       "bmp, jpeg or png");
+             o.fileFormat = NamedValue(v, "format", "format", kFormatNames);
          }},
         {"quality", 0, "Q",
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
@@ -208,25 +233,22 @@ std::vector<Row> MakeProgramOptions() {
              o.names = v;
          }},
         {"names-charset", 0, "SET",
-         QStringLiteral("portable or any: the bytes --names may put in a\nname besides '/' "
+         OneOf(ValueNames(kCharsetNames)) +
+             QStringLiteral(": the bytes --names may put in a\nname besides '/' "
                         "(default portable: A-Z a-z 0-9\n. _ -)"),
          [](CommandOptions& o, const std::string& v) {
-             o.namesCharset = NamedValue<NameCharset>(
-                 v, "names-charset", "set",
-                 {{"portable", NameCharset::Portable}, {"any", NameCharset::Any}},
-                 "portable or any");
+             o.namesCharset = NamedValue(v, "names-charset", "set", kCharsetNames);
          }},
         {"utc", 0, nullptr,
          QStringLiteral("stamps, names, captions and file times in UTC, not\nthe local zone "
                         "(today, too, is UTC's)"),
          [](CommandOptions& o, const std::string&) { o.utc = true; }},
         {"mtime", 0, "WHEN",
-         QStringLiteral("write or stamp: each frame's file time, the time it\nis written "
-                        "(default) or its stamp, in local time"),
+         OneOf(ValueNames(kTimeNames)) +
+             QStringLiteral(": each frame's file time, the time it\nis written (default) or its "
+                            "stamp, in local time"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileTimes = NamedValue<FileTimes>(v, "mtime", "time",
-                                      {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}},
-                                      "write or stamp");
+             o.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
          }},
         {"off", 0, "HH:MM-HH:MM",
          QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "
@@ -303,6 +325,17 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
     return options;
+}
+
+QStringList OptionValues(const char* name) {
+    const QLatin1String option(name);
+    if (option == QLatin1String("size")) return ChoiceNames(kSizes, SizeName);
+    if (option == QLatin1String("depth")) return ChoiceNames(kDepths, DepthName);
+    if (option == QLatin1String("caption-face")) return ValueNames(kFaceNames);
+    if (option == QLatin1String("format")) return ValueNames(kFormatNames);
+    if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
+    if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
+    return {};
 }
 
 QString HelpText(const QString& program) {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ OptionRow<Target> RowFor(const char* name, CommandOptions Target::*member) {
 // The run's options from the program's arguments, checked together (--live is today's; --days
 // ends by 9999-12-31). Throws UsageError.
 CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today);
+
+// The values an option takes when they are a few names ("bmp", "jpeg", …), else none.
+QStringList OptionValues(const char* name);
 
 // --help.
 QString HelpText(const QString& program);

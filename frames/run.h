@@ -87,8 +87,9 @@ struct RunResult {
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
 };
 
-// The bytes of an encoded frame of the run: the largest of the one with the widest caption of
-// its dates and stamps and of a few spread over its schedule. The estimate holds the run to it.
+// The bytes of an encoded frame of the run, a bound over every caption it paints: the largest
+// file over the characters each place of its captions takes, found by a climb, and a little
+// more. The estimate holds the run to it.
 std::int64_t EncodedFrameBytes(const RunSettings& settings, const RunOptions& options,
                                const CaptionGlyphs& glyphs);
 // That in KiB, rounded up: the estimate's figure per frame.

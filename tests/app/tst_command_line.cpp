@@ -29,6 +29,15 @@ namespace {
 constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
 
+// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in a git checkout, as git tells it now.
+QString VersionCommit() {
+    QProcess git;
+    git.start("git", {"-C", DAYFRAMES_SOURCE, "describe", "--always", "--dirty", "--abbrev=12",
+                      "--match=-"});
+    if (!git.waitForFinished() || git.exitCode() != 0) return {};
+    return " (commit " + QString::fromLatin1(git.readAllStandardOutput()).trimmed() + ")";
+}
+
 // A stream the run writes to, read back as text.
 class Capture {
 public:
@@ -95,6 +104,7 @@ private slots:
     void failureNamesTheFrameAndWhy();
     void theProgram_data();
     void theProgram();
+    void installedSystemWideWritesToTheUsersFolder();
 
 private:
     int Run(const std::vector<std::string>& arguments);
@@ -139,6 +149,7 @@ void tst_CommandLine::init() {
         m_measured = QString::fromStdString(measured);
         return std::uint64_t(m_freeKB) * 1024;
     };
+    m_context.freeSpace.blockBytes = [](const std::string&) { return std::uint64_t(4096); };
     m_context.freeSpace.isFolder = [this](const std::string& path) {
         if (m_measuredDateFolder.isEmpty()) m_measuredDateFolder = QString::fromStdString(path);
         return IsFolder(path);
@@ -226,7 +237,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
     usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
     usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
-    usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg or png)");
+    usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg, jpg or png)");
     usage("quality 0", "--format jpeg --quality 0",
           "invalid quality '0' for '--quality' (1 to 100)");
     usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
@@ -320,6 +331,12 @@ void tst_CommandLine::badInputWritesNothing_data() {
         << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
            "562MB\n\nハードディスクの残:976MB\n"
         << 1000000;
+    // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
+    QTest::newRow("not enough room in the disk's blocks")
+        << "--yes" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n" + kSummary240.section(u'\n', 0, 1) +
+               "\n\nハードディスクの残:553MB\n"
+        << 512000 + 240 * 226 + 100;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
         << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"
@@ -834,7 +851,8 @@ void tst_CommandLine::theProgram_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");  // a line of standard output or error
     QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
-    QTest::newRow("version") << "--version" << int(kExitDone) << "dayframes 1.0";
+    QTest::newRow("version") << "--version" << int(kExitDone)
+                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
     QTest::newRow("unknown option")
         << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
     // Disk or no disk, a run nobody can confirm is refused.
@@ -872,6 +890,21 @@ void tst_CommandLine::theProgram() {
     for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());
     QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
+}
+
+// Installed system-wide, the tree goes to the user's folder, never beside the program, made
+// for a run that goes ahead and gone again with one that does not; --output still decides.
+void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
+    const QString user = m_dir->filePath("home/dayframes");
+    m_context.userFolder = user.toStdString() + '/';
+    QCOMPARE(Run(Args("--start 5 --end 2 --yes")), int(kExitRefused));
+    QVERIFY(!QFileInfo::exists(user));
+    QCOMPARE(Run(Args("--yes")), int(kExitDone));
+    QCOMPARE(FilesUnder(user).size(), 240);
+    QCOMPARE(FilesUnder(Root()), QStringList());
+    QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
+    QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
+    QCOMPARE(FilesUnder(Root()), QStringList());
 }
 
 QTEST_MAIN(tst_CommandLine)

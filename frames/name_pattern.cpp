@@ -75,6 +75,7 @@ public:
                 return QStringLiteral("more than %1 folder levels")
                     .arg(NamePattern::kMaxFolderLevels);
             pattern.m_tokens.push_back({Kind::Level, 0, {}});
+            pattern.m_folderUses = pattern.m_uses;
             ++pattern.m_maxPathBytes;
             start = at + 1;
         }

@@ -58,6 +58,8 @@ public:
     const std::string& Text() const { return m_text; }
     int FolderLevels() const { return m_folderLevels; }
     unsigned Uses() const { return m_uses; }
+    // What its folder levels use: the frame's folder changes only with these.
+    unsigned FolderUses() const { return m_folderUses; }
     // The longest path it can make, in bytes.
     std::size_t MaxPathBytes() const { return m_maxPathBytes; }
     // Empty when every path fits the system's limit under a folder of `rootBytes` bytes (its '/'
@@ -88,6 +90,7 @@ private:
     std::vector<Token> m_tokens;
     int m_folderLevels = 0;
     unsigned m_uses = 0;
+    unsigned m_folderUses = 0;
     std::size_t m_maxPathBytes = 0;
 };
 

@@ -233,24 +233,42 @@ std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& set
     std::string path, last;
     std::size_t ends[NamePattern::kMaxFolderLevels] = {};
     std::uint64_t counter = 0;
+    const unsigned uses = pattern.FolderUses();
     for (int day = 0; day < days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
         const DayOffsets zone(date);
         NameFields fields = NameFieldsOf(date, {}, 0);
+        int lastKey = -1;
         EnumerateFrameStamps(settings, [&](const FrameStamp& s) {
+            // The folders change only with what they name: a stamp that changes none of it
+            // keeps the frame before's.
+            const int key = (uses & kUsesHour ? s.hour * 3600 : 0) +
+                            (uses & kUsesMinute ? s.minute * 60 : 0) +
+                            (uses & (kUsesSecond | kUsesInstant | kUsesOffset | kUsesZone |
+                                     kUsesCounter)
+                                 ? s.second + s.minute * 60 + s.hour * 3600
+                                 : 0);
+            ++counter;
+            if (key == lastKey) return;
+            lastKey = key;
             fields.hour = s.hour;
             fields.minute = s.minute;
             fields.second = s.second;
-            fields.counter = ++counter;
+            fields.counter = counter;
             if (pattern.Uses() & (kUsesInstant | kUsesOffset | kUsesZone)) {
                 fields = NameFieldsOf(date, s, zone.Earliest(SecondOfDay(s)), counter);
             }
             pattern.Render(fields, path, ends);
             path.resize(ends[levels - 1]);
             if (path == last) return;  // the folders of the frame before
+            // Those it shares with the frame before are counted.
+            int level = 0;
+            while (level < levels && last.size() >= ends[level] &&
+                   (last.size() == ends[level] || last[ends[level]] == '/') &&
+                   last.compare(0, ends[level], path, 0, ends[level]) == 0)
+                ++level;
+            for (; level < levels; ++level) folders.emplace(path, 0, ends[level]);
             last = path;
-            for (int level = 0; level < levels; ++level)
-                folders.emplace(path, 0, ends[level]);
         });
     }
     return std::int64_t(folders.size());

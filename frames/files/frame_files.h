@@ -12,40 +12,14 @@
 #include <vector>
 
 #include "bmp_file.h"
+#include "descriptor_budget.h"
 #include "failure.h"
+#include "file_calls.h"
 #include "folder_levels.h"
+#include "frame_bytes.h"
 #include "output_names.h"
 #include "release_pool.h"
-
-// A file's time as stat(2) holds it: seconds and nanoseconds.
-using FileTime = decltype(stat::st_mtim);
-
-// writev(2), or a stand-in for it.
-using WritevCall = std::function<ssize_t(int fd, const iovec* parts, int count)>;
-
-// Every system call a run makes on its folders and frame files, relative to open folders; tests
-// put a fault or a race between two of them.
-struct FileCalls {
-    std::function<int(int folder, const char* name, int flags, mode_t mode)> openat;
-    std::function<int(int folder, const char* name, mode_t mode)> mkdirat;
-    std::function<int(int folder, const char* name, int flags)> unlinkat;
-    std::function<int(int fromFolder, const char* from, int toFolder, const char* to,
-                      unsigned flags)>
-        renameat2;
-    std::function<int(int fd, struct stat* info)> fstat;
-    std::function<int(int folder, const char* name, struct stat* info, int flags)> fstatat;
-    WritevCall writev;
-    std::function<off_t(int fd, off_t offset, int whence)> lseek;
-    std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
-    std::function<int(int fd)> fdatasync;
-    std::function<int(int fd, const FileTime times[2])> futimens;
-    std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
-    std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
-    // True when a rename over an existing file in this folder's file system reaches the disk
-    // only after the renamed file's data (ext4's auto_da_alloc, in its ordered data mode).
-    std::function<bool(int folder)> renameOrdersData;
-};
-FileCalls SystemFileCalls();
+#include "temporary_names.h"
 
 // How a frame reaches its name.
 enum class Publication {
@@ -59,7 +33,7 @@ enum class Publication {
 
 // What a frame file carries besides its bytes.
 struct FrameFileTag {
-    std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
+    std::uint64_t frame = 0;             // its number in the run, told when it reaches its name
     const FileTime* modified = nullptr;  // its access and modification time; nullptr: the write's
 };
 
@@ -93,12 +67,12 @@ public:
     FrameFiles(const FrameFiles&) = delete;
     FrameFiles& operator=(const FrameFiles&) = delete;
 
-    // Makes the date folder when it is not one and opens it. A folder that cannot be made or
-    // opened is reported at the first frame inside it.
+    // Makes the date folder (a frame path's first level) when it is not one and opens it. A
+    // folder that cannot be made or opened is reported at the first frame inside it.
     void OpenDateFolder(const std::string& path);
 
-    // Makes the date and hour folders of `names`' current stamp when missing, ahead of their
-    // frames, and leaves the folders open as they were. Failures wait for the frame.
+    // Makes the folders of `names`' current stamp when missing, ahead of their frames, and
+    // leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
 
     // Writes the frame of `names`' current stamp, making its folders when missing, its times
@@ -121,7 +95,7 @@ private:
     struct FolderId {
         dev_t device = 0;
         ino_t inode = 0;
-    };  // of a file
+    };
     // A replacing frame written, closed or not, waiting to be renamed over its old entry.
     struct Pending {
         int fd = -1;  // open until the frame is synced
@@ -136,13 +110,13 @@ private:
     int FrameFolder(const OutputNames& names, bool again);  // a descriptor; throws
     void CheckFolders(const std::string& frame);             // named in a failure
     void RemoveLeftovers(int folder);
-    void Replace(int folder, const char* name, const std::string& path,
-                 const FrameFileParts& parts, const FrameFileTag& tag);
+    void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts,
+                 const FrameFileTag& tag);
     void Publish(Pending& frame);
     void PublishPending();
     void DiscardPending();
     void Discard(Pending& frame);
-    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
+    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
     // 0, or the errno; leaves fd open.
     int Store(int fd, const FrameFileParts& parts, const FrameFileTag& tag);
     void Published(std::uint64_t frame) {
@@ -161,27 +135,10 @@ private:
     FileCalls m_calls;
     Publication m_publication;
     FolderLevels m_folders;
-    bool m_renameOrdersData = false;  // of the open frame folder's file system
+    bool m_renameOrdersData = false;  // of the open hour folder's file system
     std::string m_tempSuffix;         // ".<pid>.part"
-    std::vector<Pending> m_pending;   // in the open frame folder
+    std::vector<Pending> m_pending;   // in the open hour folder
     std::size_t m_pendingCount = 0;
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
     std::function<void(std::uint64_t)> m_published;
 };
-
-// Stores the parts from the file's current offset, in one write where the system takes it (a
-// partial write is followed by one for the rest). Returns 0, or the errno of the write that
-// failed; a write that stores nothing counts as ENOSPC.
-int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev);
-
-// `ファイル "<path>" (<reason>) を作成できません`
-Failure CreateFailure(const std::string& path, int error);
-// "ストリームへの書き込みエラー": not every byte of the frame could be stored.
-Failure WriteFailure(const std::string& path, int error);
-
-// Whether `name` is the temporary name of a frame, and if so, of which process (0: of a run that
-// names no process, as earlier versions did).
-bool IsTemporaryName(const char* name, long& pid);
-
-// Descriptors the process can open beyond those it has, by its RLIMIT_NOFILE.
-std::size_t SpareDescriptors();

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include "failure.h"
-#include "frame_files.h"
+#include "file_calls.h"
+#include "frame_bytes.h"
 
 namespace {
 

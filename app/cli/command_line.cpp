@@ -12,9 +12,9 @@
 #include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
+#include "name_schedule.h"
 #include "options.h"
 #include "output_folder.h"
-#include "name_schedule.h"
 #include "output_names.h"
 #include "stop_signals.h"
 
@@ -187,18 +187,9 @@ private:
     QByteArray m_saved;
 };
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
-    const TerminalStreams& streams = context.streams;
-    const RunSettings& settings = options.settings;
-    std::optional<OutputFolder> output;
-    if (!options.output.empty()) output.emplace(options.output);
-    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
-    const std::string root = output ? output->Root() : context.programFolder();
-    std::optional<ManifestFile> manifestFile;
-    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
-
-    if (!options.namePattern.IsEmpty()) CheckNames(options, root);
-
+// The run's settings from the command line's options, to write into `root`.
+RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
+                        const std::string& root) {
     RunOptions run;
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
@@ -220,6 +211,42 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         // question.
         run.liveFrom = LiveStart(context.clock);
     }
+    return run;
+}
+
+// How the run ended, on standard error: a stop always, a live run's count at its end.
+Ending Reported(const RunResult& result, const CommandOptions& options,
+                const TerminalStreams& streams) {
+    const QString skipped =
+        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    if (result.stopped) {
+        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
+                                                 "written stay, every one whole")
+                                      .arg(SignalName(StopSignals::Received()))
+                                      .arg(result.written)
+                                      .arg(result.planned)
+                                      .arg(skipped));
+        return Ending::Stopped;
+    }
+    if (options.live) {
+        PrintMessage(streams.err,
+                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
+    }
+    return Ending::Done;
+}
+
+Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+    const TerminalStreams& streams = context.streams;
+    const RunSettings& settings = options.settings;
+    std::optional<OutputFolder> output;
+    if (!options.output.empty()) output.emplace(options.output);
+    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
+    const std::string root = output ? output->Root() : context.programFolder();
+    std::optional<ManifestFile> manifestFile;
+    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
+
+    if (!options.namePattern.IsEmpty()) CheckNames(options, root);
+    RunOptions run = RunOptionsOf(options, context, root);
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
     const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
@@ -245,23 +272,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
-    const RunResult result = RunFrames(settings, view, run);
-    const QString skipped =
-        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
-    if (result.stopped) {
-        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
-                                                 "written stay, every one whole")
-                                      .arg(SignalName(StopSignals::Received()))
-                                      .arg(result.written)
-                                      .arg(result.planned)
-                                      .arg(skipped));
-        return Ending::Stopped;
-    }
-    if (options.live) {
-        PrintMessage(streams.err,
-                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
-    }
-    return Ending::Done;
+    return Reported(RunFrames(settings, view, run), options, streams);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "failure.h"
 #include "file_calls.h"
 #include "frame_bytes.h"
@@ -159,6 +161,29 @@ void FolderLevels::MakeAhead(const OutputNames& names) {
         parent = fd;
     }
     for (const int fd : opened) ::close(fd);
+}
+
+bool FolderLevels::MakeOneAhead(const OutputNames& names) {
+    const std::size_t count = CountOf(names);
+    std::size_t level = FirstDiffering(names);
+    int parent = level == 0 ? AT_FDCWD : m_levels[level - 1].fd;
+    if (level == count || (level > 0 && parent < 0)) return false;
+    std::vector<int> opened;
+    bool made = false;
+    for (; level < count; ++level) {
+        const std::string name(NameOf(names, level));
+        const int flags = level == 0 ? kFolder : kFolder | O_NOFOLLOW;
+        int fd = m_calls.openat(parent, name.c_str(), flags, 0);
+        if (fd < 0 && errno == ENOENT) {
+            made = m_calls.mkdirat(parent, name.c_str(), 0777) == 0;
+            break;
+        }
+        if (fd < 0) break;
+        opened.push_back(fd);
+        parent = fd;
+    }
+    for (const int fd : opened) ::close(fd);
+    return made;
 }
 
 bool FolderLevels::StandsAt(std::size_t level, bool& vanished) const {

@@ -49,6 +49,9 @@ public:
     // Makes the folders of `names` that are missing, ahead of their frames; those open stay.
     // Failures wait for the frame.
     void MakeAhead(const OutputNames& names);
+    // Makes only the first folder of `names` that is missing: whether there was one. So a
+    // watcher that follows each new folder has its watch on it before a folder appears in it.
+    bool MakeOneAhead(const OutputNames& names);
 
     // How the levels open stand.
     struct Standing {

@@ -74,6 +74,8 @@ public:
     // Makes the folders of `names`' current stamp when missing, ahead of their frames, and
     // leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
+    // Makes the first of them that is missing only: whether there was one.
+    bool MakeOneFolder(const OutputNames& names) { return m_folders.MakeOneAhead(names); }
 
     // Writes the frame of `names`' current stamp, making its folders when missing, its times
     // set before it is published. The frame may reach its name only at a later call or at Flush.

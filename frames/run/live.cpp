@@ -32,6 +32,22 @@ OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std
     return names;
 }
 
+// A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
+// ahead as it has levels and two more: each is there a turn or more before a folder appears in
+// it, and a frame's last new folder two turns or more before the frame.
+void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std::string& root,
+                 const RunOptions& options, FrameFiles& files, std::uint64_t counter) {
+    const std::size_t ahead = std::size_t(options.names->FolderLevels()) + 2;
+    for (std::size_t j = 1; j <= ahead; ++j) {
+        const LiveTurn* turn = turns.NextWritten(j);
+        if (turn == nullptr) return;
+        if (files.MakeOneFolder(NamesOf(*turn, settings, root, options, counter + j))) return;
+    }
+}
+
+// Between two folders made one inside the other before the first frame.
+constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
+
 // What a live turn comes to once the frame before it is written.
 enum class LiveStep { Write, Skip, Stop };
 
@@ -86,6 +102,7 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         }
         // The next frame goes into new folders: they are made now, an interval and more before
         // it.
+        if (options.names) LeadFolders(turns, settings, root, options, files, counter);
         if (const LiveTurn* next = turns.NextWritten(1)) {
             const OutputNames ahead = NamesOf(*next, settings, root, options, counter + 1);
             if (ahead.FrameFolder() != names->FrameFolder()) files.MakeFolders(ahead);
@@ -126,7 +143,11 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
         LiveTurns turns(settings, options.days, from, options.gaps);
         const LiveTurn* first = turns.NextWritten(0);
         if (first == nullptr) return turns;
-        files.MakeFolders(NamesOf(*first, settings, root, options, 1));
+        const OutputNames names = NamesOf(*first, settings, root, options, 1);
+        // A pattern's folders one inside the other, a moment apart.
+        while (options.names && files.MakeOneFolder(names))
+            if (!WaitFor(*options.live, options.live->now() + kFolderGapNs, options)) return turns;
+        files.MakeFolders(names);
         const std::int64_t ready = LiveStart(*options.live);
         if (first->at >= ready) return turns;
         from = ready;

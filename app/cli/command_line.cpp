@@ -12,6 +12,7 @@
 #include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
+#include "message_language.h"
 #include "name_schedule.h"
 #include "options.h"
 #include "output_folder.h"
@@ -247,7 +248,14 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
     RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
+    TerminalBoxes terminalBoxes(streams, options.Given(),
+                                [] { return StopSignals::Received() != 0; });
+    // Installed system-wide, the summary says where the tree goes when --output does not.
+    std::optional<FolderShownBoxes> withFolder;
+    if (options.output.empty() && !context.userFolder.empty())
+        withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
+    EstimateBoxes& boxes =
+        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
     const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
@@ -289,6 +297,7 @@ CommandLineContext SystemCommandLineContext() {
     }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
+    context.messageLocale = MessageLocale();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
     return context;
@@ -299,6 +308,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
+    const MessageLanguage language(context.messageLocale);
     try {
         CommandOptions options = ParseCommandOptions(arguments, context.today());
         std::optional<UtcZone> utc;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <cerrno>
 
 #include "failure.h"
@@ -21,7 +22,8 @@ bool IsLink(int folder, const char* name) {
 
 Failure LinkFailure(const std::string& frame, const std::string& folder) {
     return Failure(
-        QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
+        QCoreApplication::translate("dayframes",
+                                    "ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
             .arg(PathText(frame), PathText(folder)),
         PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
 }
@@ -29,7 +31,8 @@ Failure LinkFailure(const std::string& frame, const std::string& folder) {
 }  // namespace
 
 Failure MovedFailure(const std::string& frame, const std::string& folder) {
-    return Failure(QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
+    return Failure(QCoreApplication::translate(
+                       "dayframes", "ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
                        .arg(PathText(frame), PathText(folder)),
                    PathText(folder) + QStringLiteral(": moved during the run"));
 }

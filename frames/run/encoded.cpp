@@ -14,6 +14,7 @@ struct EncodedWriter::Date {
     FrameFiles& files;
     Recorder& record;
     const RunOptions& options;
+    std::uint64_t& counter;
     const std::function<void()>& written;
     const std::function<bool()>& goesOn;
     OutputNames names;     // of the frame being written
@@ -28,7 +29,8 @@ EncodedWriter::EncodedWriter(const RunSettings& settings, const CaptionGlyphs& g
 
 bool EncodedWriter::WriteDate(const RunSettings& settings, const QDate& date,
                               const std::string& root, FrameFiles& files, Recorder& record,
-                              const RunOptions& options, const std::function<void()>& written,
+                              const RunOptions& options, std::uint64_t& counter,
+                              const std::function<void()>& written,
                               const std::function<bool()>& goesOn, Minutes minutes) {
     const char* extension = ExtensionOf(options.fileFormat);
     Date d{settings,
@@ -36,9 +38,10 @@ bool EncodedWriter::WriteDate(const RunSettings& settings, const QDate& date,
            files,
            record,
            options,
+           counter,
            written,
            goesOn,
-           OutputNames(root, date, extension),
+           OutputNames(root, date, extension, options.names),
            OutputNames(root, date, extension),
            StampText(date),
            LocalInstants(date)};
@@ -65,7 +68,8 @@ bool EncodedWriter::Reach(Date& d, const FrameStamp& stamp) {
         m_pool.Submit(d.captions.Caption(), TimeOf(d.date, stamp, instant, false));
         m_reached.push_back({stamp, fate, instant});
     } else {
-        m_reached.push_back({stamp, fate, 0});
+        // Its row's name may tell the instant.
+        m_reached.push_back({stamp, fate, d.options.names ? d.instants.Earliest(stamp) : 0});
     }
     // Rows wait only for the frames before them.
     while (!m_reached.empty() && m_reached.front().fate != StampFate::Written)
@@ -77,7 +81,10 @@ bool EncodedWriter::Reach(Date& d, const FrameStamp& stamp) {
 bool EncodedWriter::Settle(Date& d) {
     const Reached next = m_reached.front();
     m_reached.pop_front();
-    d.names.SetStamp(next.stamp);
+    if (d.options.names)
+        d.names.SetStamp(next.stamp, next.instant / kNsPerSecond, d.counter + 1);
+    else
+        d.names.SetStamp(next.stamp);
     const std::string_view stampText = d.record.Wanted() ? d.text.Of(next.stamp) : "";
     if (next.fate != StampFate::Written) {
         d.record.NotWritten(d.names, stampText, next.fate);
@@ -95,7 +102,10 @@ bool EncodedWriter::Settle(Date& d) {
         [&](const FrameFileTag& tag) {
             d.files.WriteFrameFile(d.names, {{{m_file.data(), m_file.size()}, {nullptr, 0}}}, tag);
         },
-        d.written);
+        [&] {
+            ++d.counter;
+            d.written();
+        });
     d.record.Tick();
     return d.goesOn();
 }
@@ -109,7 +119,8 @@ void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& roo
         view.StepProgress();
     };
     const std::function<bool()> goesOn = [&] { return !(result.stopped = StopRequested(options)); };
+    std::uint64_t counter = 0;
     for (int day = 0; day < options.days && !result.stopped; ++day)
         writer.WriteDate(settings, settings.RunDate.addDays(day), root, files, record, options,
-                         written, goesOn);
+                         counter, written, goesOn);
 }

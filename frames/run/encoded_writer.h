@@ -22,11 +22,11 @@ public:
 
     // One date's stamps of `settings` within `minutes`, as fast as the disk takes them;
     // `written()` after each frame, and the run goes on while `goesOn()` says so. False once it
-    // stops.
+    // stops. `counter` counts the frames written, for the names' frame counter.
     bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
                    FrameFiles& files, Recorder& record, const RunOptions& options,
-                   const std::function<void()>& written, const std::function<bool()>& goesOn,
-                   Minutes minutes = {});
+                   std::uint64_t& counter, const std::function<void()>& written,
+                   const std::function<bool()>& goesOn, Minutes minutes = {});
 
 private:
     // A stamp reached: a frame on its way through the pool, or a row only.

@@ -12,6 +12,7 @@
 #include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "name_pattern.h"
 #include "live_clock.h"
 #include "live_turns.h"
 #include "painting.h"
@@ -72,6 +73,7 @@ struct RunOptions {
     int jobs = 1;
     int writers = 0;  // 0: as many as `jobs`; 1: one, in stamp order
     EncodeCall encode = SystemEncodeCall();
+    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
 };
 
 struct RunResult {

@@ -26,7 +26,24 @@ struct Span {
     int minute;
     std::string rows;  // its manifest rows, once it is done
     bool done = false;
+    std::uint64_t counter = 0;  // the frames of the spans before it
 };
+
+// Each span's count of the frames written before it, for the names' frame counter.
+void CountBefore(const RunSettings& settings, const RunOptions& options, std::vector<Span>& spans) {
+    std::uint64_t before = 0;
+    for (Span& span : spans) {
+        span.counter = before;
+        RunSettings one = settings;
+        one.StartHour = span.hour;
+        one.EndHour = std::uint8_t(span.hour + 1);
+        const QDate date = settings.RunDate.addDays(span.day);
+        EnumerateFrameStamps(one, [&](const FrameStamp& stamp) {
+            if (stamp.minute < span.minute || stamp.minute >= span.minute + kSpanMinutes) return;
+            before += !options.gaps.Any() || options.gaps.FateOf(date, stamp) == StampFate::Written;
+        });
+    }
+}
 
 // A span's manifest rows, kept in memory until the run takes them in.
 struct SpanRows {
@@ -44,9 +61,10 @@ struct SpanRows {
     Manifest* Rows() { return part ? &*part : nullptr; }
 };
 
-// One span's stamps written by one writer: `settings` its hour, `minutes` its quarter.
+// One span's stamps written by one writer: `settings` its hour, `minutes` its quarter,
+// `counter` the frames written before each of them.
 using SpanWrite = std::function<void(const RunSettings& settings, const QDate& date,
-                                     Recorder& record, Minutes minutes)>;
+                                     Recorder& record, std::uint64_t& counter, Minutes minutes)>;
 
 class SeveralWriters {
 public:
@@ -57,6 +75,8 @@ public:
             for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
                 for (int minute = 0; minute < 60; minute += kSpanMinutes)
                     m_spans.push_back({day, std::uint8_t(hour), minute, {}});
+        if (options.names && (options.names->Uses() & kUsesCounter))
+            CountBefore(settings, options, m_spans);
     }
 
     void Run(int writers, int encoders, RunResult& result);
@@ -112,15 +132,16 @@ void SeveralWriters::WriteSpans(int encoders) {
         if (m_options.fileFormat == FrameFileFormat::Bmp) {
             FrameWriter writer(m_settings, m_glyphs, files, m_options);
             TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
-                                 Minutes minutes) {
-                WriteDate(one, date, m_root, writer, record, m_options, written, goesOn, minutes);
+                                 std::uint64_t& counter, Minutes minutes) {
+                WriteDate(one, date, m_root, writer, record, m_options, counter, written, goesOn,
+                          minutes);
             });
         } else {
             EncodedWriter writer(m_settings, m_glyphs, m_options, encoders);
             TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
-                                 Minutes minutes) {
-                writer.WriteDate(one, date, m_root, files, record, m_options, written, goesOn,
-                                 minutes);
+                                 std::uint64_t& counter, Minutes minutes) {
+                writer.WriteDate(one, date, m_root, files, record, m_options, counter, written,
+                                 goesOn, minutes);
             });
         }
     } catch (...) {
@@ -149,7 +170,8 @@ void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, const SpanWrite& w
     SpanRows rows(m_options.manifest != nullptr);
     Recorder record(rows.Rows(), m_root, files);
     try {
-        write(one, m_settings.RunDate.addDays(span.day), record,
+        std::uint64_t counter = span.counter;
+        write(one, m_settings.RunDate.addDays(span.day), record, counter,
               {span.minute, span.minute + kSpanMinutes});
         files.Flush();
     } catch (...) {

@@ -407,8 +407,24 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
     s.EndHour = 12;
     Write(s, Options(m_dir->filePath("one"), fileFormat), 960);
 
+    // The stop is asked for once every writer waits in a write past the 300th; they go on only
+    // once the run has taken the stop in (its manifest's next tick), so a writer that went on
+    // after it is seen, however the threads are scheduled.
+    std::mutex stopMutex;
+    std::condition_variable stopTaken;
+    int waiting = 0;
+    bool asked = false;
+    bool taken = false;
+    int late = 0;  // frames begun after the stop was asked for
     FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
-    Manifest manifest(file, QStringLiteral("m.csv"), [] { return 0; });
+    Manifest manifest(file, QStringLiteral("m.csv"), [&] {
+        std::lock_guard lock(stopMutex);
+        if (asked && !taken) {
+            taken = true;
+            stopTaken.notify_all();
+        }
+        return std::int64_t(0);
+    });
     RunOptions options = Options(m_dir->filePath("four"), fileFormat);
     options.jobs = 4;
     options.writers = 4;
@@ -419,13 +435,7 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
         if (ending == "encode" && ++encodes == 300) throw Failure(QStringLiteral("encoding failed"));
         encoder.Encode(raster, time, out);
     };
-    // A stop is asked for after 200 frames; past 300, the writers wait for it, so it comes
-    // before the run's end however the threads are scheduled.
     std::atomic<int> writes = 0;
-    std::mutex stopMutex;
-    std::condition_variable stopAsked;
-    bool asked = false;
-    int late = 0;  // frames begun after the stop was asked for
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         const int write = ++writes;
         if (ending == "fail" && write == 300) {
@@ -434,19 +444,20 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
         }
         if (ending == "stop") {
             std::unique_lock lock(stopMutex);
-            if (asked) ++late;
-            else if (write > 300)
-                stopAsked.wait_for(lock, std::chrono::seconds(30), [&] { return asked; });
+            if (asked) {
+                ++late;
+            } else if (write > 300) {
+                ++waiting;
+                stopTaken.wait_for(lock, std::chrono::seconds(30), [&] { return taken; });
+            }
         }
         return ::writev(fd, parts, count);
     };
     RecordingView view;
     options.stopRequested = [&] {
-        if (ending != "stop" || view.steps < 200) return false;
+        if (ending != "stop") return false;
         std::lock_guard lock(stopMutex);
-        asked = true;
-        stopAsked.notify_all();
-        return true;
+        return asked = asked || waiting == options.jobs;
     };
     QString failure;
     RunResult result;
@@ -484,7 +495,7 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
     }
     if (ending == "stop") {
         // A writer ends after the frame it is writing.
-        QVERIFY2(late <= options.jobs, qPrintable(QString::number(late)));
+        QCOMPARE(late, 0);
         QVERIFY(result.stopped);
         QCOMPARE(result.written, files.size());
     }

@@ -285,7 +285,7 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
         throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
                              .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
     }
-    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
+    // Dates take four figures of the year, in --date, the captions and the manifest's stamps.
     if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
         throw UsageError{
             QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
@@ -314,8 +314,9 @@ QString HelpText(const QString& program) {
     const QString last = stops.takeLast();
     return QStringLiteral(
                "Usage: %1 [OPTION]...\n"
-               "Writes time-stamped BMP frames into yymmdd/yymmddHH/yymmddHHMMSS.bmp, as "
-               "the\nwindow does, without one. Without options it opens its window.\n\n")
+               "Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS\n"
+               "(.bmp, .jpg, .png), as the window does, without one. Without options it opens\n"
+               "its window.\n\n")
                .arg(program) +
            OptionsHelp(ProgramOptions()) +
            QStringLiteral(

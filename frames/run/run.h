@@ -67,7 +67,7 @@ struct RunOptions {
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;  // JPEG's
-    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
+    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on quarter hours
     EncodeCall encode = SystemEncodeCall();
 };
 
@@ -89,9 +89,9 @@ inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions
     return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
 }
 
-// One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
-// the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it
-// lasts, and the "<start> - <end>" message at its end.
+// One whole run: the dated tree under the output root, one frame file (BMP, JPEG or PNG) per
+// stamp of the schedule (less the gaps), a manifest row for each stamp it reaches, the progress
+// and busy cursor while it lasts, and the "<start> - <end>" message at its end.
 // A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
 // the run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.

@@ -43,19 +43,8 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
         boxes.ShowRefusal(QStringLiteral("無茶だ、やめろ"), summary);
         return {Outcome::NoRoom};
     }
-    switch (boxes.AskConfirmation(QStringLiteral("本当にやる?"), summary)) {
-        case Answer::Yes:
-            return {Outcome::GoAhead, frameCount};
-        case Answer::No:
-            return {Outcome::Declined};
-        case Answer::NoTerminal:
-            return {Outcome::NoTerminal};
-        case Answer::EstimateOnly:
-            return {Outcome::EstimateShown};
-        case Answer::Stopped:
-            return {Outcome::Stopped};
-    }
-    return {Outcome::Declined};
+    const RunOutcome answer = boxes.AskConfirmation(QStringLiteral("本当にやる?"), summary);
+    return {answer, answer == RunOutcome::GoAhead ? frameCount : 0};
 }
 
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,

@@ -18,67 +18,32 @@
 
 namespace {
 
-// Every way a run from the command line ends.
-enum class Ending {
-    Done,
-    EstimateShown,
-    HoursRefused,
-    NothingLeft,
-    NoRoom,
-    Declined,
-    NoTerminal,
-    Stopped,  // by a stop signal, at the question or during the run
-};
-
-// The one place an ending becomes an exit status, with the line it prints, if any.
-int StatusOf(Ending ending, const CommandOptions& options, const TerminalStreams& streams) {
-    switch (ending) {
-        case Ending::Done:
-        case Ending::EstimateShown:
+// The one place an outcome becomes an exit status, with the line it prints, if any.
+int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
+    switch (outcome) {
+        case RunOutcome::GoAhead:  // and ran to its end
+        case RunOutcome::EstimateShown:
             return kExitDone;
-        case Ending::NothingLeft:
+        case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
                          options.live ? QStringLiteral("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
                                       : QStringLiteral("nothing to write: every frame of the run "
                                                        "is off or dropped"));
             return kExitRefused;
-        case Ending::NoTerminal:
+        case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
                          QStringLiteral("standard input is not a terminal: give --yes to run "
                                         "without asking"));
             return kExitRefused;
-        case Ending::HoursRefused:
-        case Ending::NoRoom:
-        case Ending::Declined:
+        case RunOutcome::HoursRefused:
+        case RunOutcome::NoRoom:
+        case RunOutcome::Declined:
             return kExitRefused;
-        case Ending::Stopped:
+        case RunOutcome::Stopped:
             return kExitSignalBase + StopSignals::Received();
     }
     return kExitFailed;
-}
-
-Ending EndingOf(Confirmation::Outcome outcome) {
-    using Outcome = Confirmation::Outcome;
-    switch (outcome) {
-        case Outcome::GoAhead:
-            return Ending::Done;
-        case Outcome::HoursRefused:
-            return Ending::HoursRefused;
-        case Outcome::NothingLeft:
-            return Ending::NothingLeft;
-        case Outcome::NoRoom:
-            return Ending::NoRoom;
-        case Outcome::Declined:
-            return Ending::Declined;
-        case Outcome::NoTerminal:
-            return Ending::NoTerminal;
-        case Outcome::EstimateShown:
-            return Ending::EstimateShown;
-        case Outcome::Stopped:
-            return Ending::Stopped;
-    }
-    return Ending::Declined;
 }
 
 // Standard output lost is a failure, as for the GNU tools.
@@ -158,7 +123,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 }
 
 // How the run ended, on standard error: a stop always, a live run's count at its end.
-Ending Reported(const RunResult& result, const CommandOptions& options,
+RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
     const QString skipped =
         options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
@@ -169,16 +134,16 @@ Ending Reported(const RunResult& result, const CommandOptions& options,
                                       .arg(result.written)
                                       .arg(result.planned)
                                       .arg(skipped));
-        return Ending::Stopped;
+        return RunOutcome::Stopped;
     }
     if (options.live) {
         PrintMessage(streams.err,
                      QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
     }
-    return Ending::Done;
+    return RunOutcome::GoAhead;
 }
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
     std::optional<OutputFolder> output;
@@ -202,7 +167,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
-    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    if (!confirmation.GoesAhead()) return confirmation.outcome;
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
@@ -253,8 +218,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
                                                 QCoreApplication::applicationVersion()));
             return Finished(streams, kExitDone);
         }
-        const Ending ending = Run(options, context);
-        return Finished(streams, StatusOf(ending, options, streams));
+        const RunOutcome outcome = Run(options, context);
+        return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
         Print(streams.err, QStringLiteral("Try '%1 --help' for more information.\n").arg(program));

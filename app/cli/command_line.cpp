@@ -96,23 +96,17 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// The run's settings from the command line's options, to write into `root`.
+// The run's options as the option rows put them, with where and how from the context, to
+// write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
                         const std::string& root) {
-    RunOptions run;
+    RunOptions run = options.run;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
-    run.days = options.days;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    run.gaps = options.gaps;
-    run.fileTimes = options.fileTimes;
-    run.fileFormat = options.fileFormat;
-    run.quality = options.quality;
     // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    run.jobs = options.jobs > 0                           ? options.jobs
-               : options.fileFormat == FrameFileFormat::Bmp ? 1
-                                                          : DefaultJobs();
+    if (!options.jobsGiven) run.jobs = run.fileFormat == FrameFileFormat::Bmp ? 1 : DefaultJobs();
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the

@@ -11,6 +11,7 @@
 #include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
+#include "message_language.h"
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
@@ -148,7 +149,14 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
+    TerminalBoxes terminalBoxes(streams, options.Given(),
+                                [] { return StopSignals::Received() != 0; });
+    // Installed system-wide, the summary says where the tree goes when --output does not.
+    std::optional<FolderShownBoxes> withFolder;
+    if (options.output.empty() && !context.userFolder.empty())
+        withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
+    EstimateBoxes& boxes =
+        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
     const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
@@ -190,6 +198,7 @@ CommandLineContext SystemCommandLineContext() {
     }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
+    context.messageLocale = MessageLocale();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
     return context;
@@ -200,6 +209,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
+    const MessageLanguage language(context.messageLocale);
     try {
         const CommandOptions options = ParseCommandOptions(arguments, context.today());
         if (options.help) {

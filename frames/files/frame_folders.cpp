@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "file_call_rules.h"
 #include "frame_files.h"
 
@@ -13,7 +15,8 @@ bool IsLink(int folder, const char* name) {
 }
 
 QString MovedText(const std::string& frame, const std::string& folder) {
-    return QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
+    return QCoreApplication::translate("dayframes",
+               "ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
         .arg(PathText(frame), PathText(folder));
 }
 
@@ -90,7 +93,8 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
         if (IsLink(m_dateFolder, name)) {
             const std::string folder = names.HourFolder();
             throw Failure(
-                QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
+                QCoreApplication::translate("dayframes",
+                    "ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
                     .arg(PathText(names.FramePath()), PathText(folder)),
                 PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
         }

@@ -68,9 +68,8 @@ RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const s
     };
     const int hours = settings.EndHour - settings.StartHour;
     const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
-    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
-                                      ? FrameFormatOf(settings).kbPerFrame
-                                      : 0;
+    const std::int64_t figureKB =
+        IsEncoded(run.fileFormat) ? 0 : FrameFormatOf(settings).kbPerFrame;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
@@ -107,7 +106,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    if (!options.jobsGiven) run.jobs = run.fileFormat == FrameFileFormat::Bmp ? 1 : DefaultJobs();
+    if (!options.jobsGiven) run.jobs = IsEncoded(run.fileFormat) ? DefaultJobs() : 1;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -164,7 +163,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     run.captionFont = CaptionFontOf(options, context.locale);
     // An encoded frame's size: a bound over every caption of the run.
     std::int64_t encodedBytes = 0;
-    if (run.fileFormat != FrameFileFormat::Bmp)
+    if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),

@@ -63,10 +63,13 @@ using Names = std::vector<std::pair<const char*, Value>>;
 
 const Names<CaptionFaceChoice> kFaceNames = {{"japanese", CaptionFaceChoice::Japanese},
                                              {"western", CaptionFaceChoice::Western}};
-const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
-                                             {"jpeg", FrameFileFormat::Jpeg},
-                                             {"jpg", FrameFileFormat::Jpeg},
-                                             {"png", FrameFileFormat::Png}};
+const Names<FrameFileFormat> kFormatNames = [] {
+    Names<FrameFileFormat> names;
+    for (const FileFormatRow& row : FileFormats())
+        for (const char* name : row.names)
+            if (name != nullptr) names.push_back({name, row.format});
+    return names;
+}();
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
 
 template <typename Value>

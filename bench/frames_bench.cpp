@@ -369,7 +369,7 @@ int main(int argc, char** argv) {
     b.font = CaptionFont(ppi, QLocale::system());
 
     // The window itself, shown, for its own progress bar.
-    TForm1 window({[] { return std::string("/nonexistent/"); },
+    MainWindow window({[] { return std::string("/nonexistent/"); },
                    [](const std::string&, const std::string&) { return 0; }, QLocale::c(), b.font});
     window.show();
     b.window = &window;

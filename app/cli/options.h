@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gaps.h"
+#include "name_pattern.h"
 #include "option_reader.h"
 #include "run.h"
 #include "schedule.h"
@@ -29,6 +30,10 @@ struct CommandOptions {
     bool endGiven = false;
     std::string output;    // bytes as given; empty: beside the program
     std::string manifest;  // bytes as given; "-": standard output; empty: none
+    std::string names;  // the --names pattern as given; empty: the default tree
+    NameCharset namesCharset = NameCharset::Portable;
+    NamePattern namePattern;  // parsed from `names` for the format's extension
+    bool utc = false;
     bool yes = false;
     bool estimate = false;
     bool help = false;

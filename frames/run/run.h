@@ -13,6 +13,7 @@
 #include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "name_pattern.h"
 #include "live_clock.h"
 #include "live_turns.h"
 #include "painting.h"
@@ -59,6 +60,7 @@ struct RunWhat {
     int quality = kDefaultJpegQuality;  // JPEG's
     QFont captionFont;
     FileTimes fileTimes = FileTimes::Write;
+    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
 };
 
 // How a run writes it: where, through which calls, on how many threads, at disk speed or live.

@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
     b.font = CaptionFont(ppi, QLocale::system());
 
     // The window itself, shown, for its own progress bar.
-    TForm1 window({[] { return std::string("/nonexistent/"); },
-                   [](const std::string&, const std::string&) { return 0; }, QLocale::c(), b.font});
+    MainWindow window({[] { return std::string("/nonexistent/"); },
+                       [](const std::string&, const std::string&) { return 0; }, QLocale::c(),
+                       b.font});
     window.show();
     b.window = &window;
     b.bar = window.findChild<QProgressBar*>(QStringLiteral("PB0"));

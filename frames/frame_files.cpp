@@ -2,29 +2,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "run_lock.h"
 
 namespace {
 
-// 16 waiting for each closing thread, and one being closed by each: far below most limits.
-constexpr std::size_t kMaxHolds = 17 * ReleasePool::kThreads;
-constexpr std::size_t kReserve = 16;  // left to the frame's own create and the rest of the program
+// Held by the run at most, beyond its writers' own: frames waiting with their old files' holds.
+constexpr std::size_t kMaxBudget = 256;
+constexpr std::size_t kReserve = 16;  // left to the rest of the program
+constexpr std::size_t kPerWriter = 4;  // its date and hour folders, a frame and its listing
 constexpr int kMaxAttempts = 4;       // tries of one call after the pool has freed room
 constexpr int kMaxLeftovers = 4;      // a temporary name that keeps reappearing: give up
-constexpr std::size_t kMaxPending = 32;  // replaced frames synced together
 
 constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -80,35 +77,19 @@ Failure MovedFailure(const std::string& frame, const std::string& folder) {
                    PathText(folder) + QStringLiteral(": moved during the run"));
 }
 
-// The super block's options of the mount that holds `device`, from /proc/self/mountinfo.
-std::string MountOptions(dev_t device) {
-    std::ifstream info("/proc/self/mountinfo");
-    const std::string wanted = std::to_string(major(device)) + ':' + std::to_string(minor(device));
-    for (std::string line; std::getline(info, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers;
-        fields >> id >> parent >> numbers;
-        if (numbers != wanted) continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos) continue;
-        std::istringstream rest(line.substr(dash + 3));
-        std::string type, source, options;
-        rest >> type >> source >> options;
-        return ',' + options + ',';
+// The entry `name` of the folder `parent` (AT_FDCWD: `name` a path) made durable.
+void SyncParent(const FileCalls& calls, int parent, const char* name) {
+    if (parent != AT_FDCWD) {
+        (void)Retried([&] { return calls.fsync(parent); });
+        return;
     }
-    return {};
-}
-
-bool RenameOrdersData(int folder) {
-    struct statfs fs;
-    struct stat info;
-    if (fstatfs(folder, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || fstat(folder, &info) != 0)
-        return false;
-    // ext4 starts a replacing file's write-out at the rename, and in its ordered data mode
-    // commits the rename only with that data; other modes and noauto_da_alloc do not.
-    const std::string options = MountOptions(info.st_dev);
-    return !options.empty() && options.find(",noauto_da_alloc,") == std::string::npos &&
-           options.find(",data=writeback,") == std::string::npos;
+    const std::string path(name);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = calls.openat(AT_FDCWD, folder.c_str(), kFolder, 0);
+    if (fd < 0) return;
+    (void)Retried([&] { return calls.fsync(fd); });
+    ::close(fd);
 }
 
 void CloseFolder(int& fd) {
@@ -137,10 +118,10 @@ FileCalls SystemFileCalls() {
             ::lseek,
             [](int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); },
             ::fdatasync,
+            ::fsync,
             ::futimens,
             ::close,
-            ::close,
-            RenameOrdersData};
+            ::close};
 }
 
 int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
@@ -175,8 +156,8 @@ Failure WriteFailure(const std::string& path, int error) {
     return Failure(QStringLiteral("ストリームへの書き込みエラー"), Detail(path, error));
 }
 
-bool IsTemporaryName(const char* name, long& pid) {
-    // ".yymmddHHMMSS.ext.part" or ".yymmddHHMMSS.ext.<pid>.part"
+bool IsTemporaryName(const char* name, std::string_view& owner) {
+    // ".yymmddHHMMSS.<ext>.part", or with ".<owner>" before ".part"
     const std::size_t length = std::strlen(name);
     constexpr std::size_t kPart = 5;  // ".part"
     if (length < 1 + 12 + 2 + kPart || name[0] != '.' ||
@@ -185,18 +166,17 @@ bool IsTemporaryName(const char* name, long& pid) {
     for (int i = 1; i <= 12; ++i)
         if (name[i] < '0' || name[i] > '9') return false;
     if (name[13] != '.') return false;
-    const std::string_view rest(name + 14, length - 14 - kPart);  // "ext" or "ext.<pid>"
+    const std::string_view rest(name + 14, length - 14 - kPart);  // "ext" or "ext.<owner>"
     const std::size_t dot = rest.find('.');
     if (rest.empty() || dot == 0) return false;
-    pid = 0;
+    owner = {};
     if (dot == std::string_view::npos) return true;
-    const std::string_view digits = rest.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9) return false;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return false;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid > 0;
+    owner = rest.substr(dot + 1);
+    if (IsRunToken(owner)) return true;
+    if (owner.empty() || owner.size() > 9 || owner.find_first_not_of("0123456789") !=
+                                                 std::string_view::npos)
+        return false;
+    return owner.find_first_not_of('0') != std::string_view::npos;
 }
 
 std::size_t SpareDescriptors() {
@@ -208,21 +188,54 @@ std::size_t SpareDescriptors() {
     return cap > open ? cap - open : 0;
 }
 
-FrameFiles::FrameFiles(FileCalls calls, Publication publication)
-    : m_calls(std::move(calls)),
+bool DescriptorBudget::TryTake(std::ptrdiff_t count) {
+    std::ptrdiff_t left = m_left.load();
+    while (left >= count)
+        if (m_left.compare_exchange_weak(left, left - count)) return true;
+    return false;
+}
+
+SharedFiles::SharedFiles(FileCalls fileCalls, int writers, std::string runToken,
+                 std::function<bool(std::string_view)> live)
+    : calls(std::move(fileCalls)),
+      token(std::move(runToken)),
+      isLive(std::move(live)),
+      budget([writers] {
+          const std::size_t spare = SpareDescriptors();
+          const std::size_t own = kReserve + kPerWriter * std::size_t(std::max(writers, 1));
+          return std::min(spare > own ? spare - own : 0, kMaxBudget);
+      }()),
+      sync(calls.fdatasync) {
+    // Each hold it closes goes back to the budget; the budget alone bounds them.
+    pool.emplace(kMaxBudget, [this](int fd) {
+        const int result = calls.release(fd);
+        budget.Give();
+        return result;
+    });
+}
+
+FrameFiles::FrameFiles(SharedFiles& disk, Publication publication)
+    : m_disk(disk),
+      m_calls(disk.calls),
       m_publication(publication),
-      m_tempSuffix('.' + std::to_string(getpid()) + ".part") {
-    const std::size_t spare = SpareDescriptors();
-    const std::size_t room = spare > kReserve ? spare - kReserve : 0;
-    const std::size_t holds = std::min(room, kMaxHolds);
-    if (holds > 0) m_pool.emplace(holds, m_calls.release);
-    // A waiting frame keeps its file and its old entry's hold open.
-    m_pending.resize(std::clamp<std::size_t>((room - holds) / 2, 1, kMaxPending));
+      m_tempSuffix('.' + disk.token + ".part") {
+    m_pending.reserve(kMaxPendingFrames);
+}
+
+FrameFiles::FrameFiles(FileCalls calls, Publication publication)
+    : m_ownDisk(std::make_unique<SharedFiles>(std::move(calls), 1, std::to_string(getpid()),
+                                          [](std::string_view) { return true; })),
+      m_disk(*m_ownDisk),
+      m_calls(m_disk.calls),
+      m_publication(publication),
+      m_tempSuffix('.' + m_disk.token + ".part") {
+    m_pending.reserve(kMaxPendingFrames);
 }
 
 FrameFiles::~FrameFiles() {
     DiscardPending();
-    m_pool.reset();  // every old file's blocks are freed before the run reports anything
+    // Every old file's blocks are freed before the run reports anything.
+    if (m_ownDisk) m_ownDisk->pool.reset();
     CloseFolder(m_hourFolder);
     CloseFolder(m_dateFolder);
 }
@@ -256,7 +269,7 @@ void FrameFiles::MakeFolders(const OutputNames& names) {
 }
 
 void FrameFiles::Flush() {
-    if (m_pendingCount == 0) return;
+    if (m_pending.empty()) return;
     // The frames go where the run was asked to put them, or nowhere.
     CheckFolders(m_pending[0].path);
     PublishPending();
@@ -272,6 +285,7 @@ int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, 
     const int madeError = madeNow == 0 ? 0 : errno;
     made = madeNow == 0;
     fd = Retried(open);
+    if (made && Durable()) SyncParent(m_calls, parent, name);
     // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
     // something else stands there, which the open names.)
     error = fd >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
@@ -304,7 +318,6 @@ int FrameFiles::HourFolder(const OutputNames& names, bool again) {
     m_hourFolder = fd;
     struct stat info;
     if (m_calls.fstat(fd, &info) == 0) m_hourId = {info.st_dev, info.st_ino};
-    m_renameOrdersData = m_calls.renameOrdersData(fd);
     if (entered && !made) RemoveLeftovers(fd);
     return fd;
 }
@@ -342,7 +355,8 @@ void FrameFiles::CheckFolders(const std::string& frame) {
     }
 }
 
-// Removes the temporary files that runs no longer running left in `folder`.
+// Removes the temporary files that runs no longer running left in `folder`: a run's by its lock,
+// an earlier version's by its process.
 void FrameFiles::RemoveLeftovers(int folder) {
     const int listing = m_calls.openat(folder, ".", kFolder, 0);
     if (listing < 0) return;
@@ -351,11 +365,15 @@ void FrameFiles::RemoveLeftovers(int folder) {
         ::close(listing);
         return;
     }
-    const pid_t self = getpid();
     while (const dirent* entry = readdir(dir)) {
-        long pid = 0;
-        if (!IsTemporaryName(entry->d_name, pid) || pid == self) continue;
-        if (pid != 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        std::string_view owner;
+        if (!IsTemporaryName(entry->d_name, owner) || owner == m_disk.token) continue;
+        if (IsRunToken(owner)) {
+            if (m_disk.isLive(owner)) continue;
+        } else if (!owner.empty()) {
+            const long pid = std::strtol(std::string(owner).c_str(), nullptr, 10);
+            if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        }
         (void)Retried([&] { return m_calls.unlinkat(folder, entry->d_name, 0); });
     }
     closedir(dir);
@@ -370,35 +388,11 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& 
                                 const FrameFileTag& tag) {
     if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
-    const std::string& path = names.FramePath();
-    const char* name = names.FrameEntry();
     int folder = HourFolder(names, false);
     try {
         if (m_publication == Publication::WholeOnly)
-            return Replace(folder, name, path, parts, tag);
-
-        int fd = CreateFile(folder, name);
-        if (fd < 0 && errno == ENOENT) {
-            // The hour folder went away since it was opened: made again, as before every frame.
-            folder = HourFolder(names, true);
-            fd = CreateFile(folder, name);
-        }
-        if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts, tag);
-        if (fd < 0) throw CreateFailure(path, errno);
-        int error = Store(fd, parts, tag);
-        struct stat written;
-        const bool known = error != 0 && m_calls.fstat(fd, &written) == 0;
-        if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-        if (error != 0) {
-            // Never a truncated frame under its name; but a frame another run put there since
-            // stays.
-            struct stat standing;
-            if (!known || (m_calls.fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           standing.st_dev == written.st_dev && standing.st_ino == written.st_ino))
-                (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
-            throw WriteFailure(path, error);
-        }
-        Published(tag.frame);
+            return Replace(folder, names.FrameEntry(), names.FramePath(), parts, tag);
+        WriteFresh(folder, names, parts, tag);
     } catch (const Failure&) {
         // The frames before this one are whole: they reach their names before it is reported.
         PublishPending();
@@ -406,107 +400,89 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& 
     }
 }
 
+// A frame at a free name, straight under it; one whose name is taken goes to Replace.
+void FrameFiles::WriteFresh(int& folder, const OutputNames& names, const FrameFileParts& parts,
+                            const FrameFileTag& tag) {
+    const std::string& path = names.FramePath();
+    const char* name = names.FrameEntry();
+    Pending frame;
+    // Room for it to wait for its sync, taken before its create can use the last descriptor.
+    if (Durable()) Reserve(frame, false);
+    int fd = CreateFile(folder, name);
+    if (fd < 0 && errno == ENOENT) {
+        // The hour folder went away since it was opened: made again, as before every frame.
+        folder = HourFolder(names, true);
+        fd = CreateFile(folder, name);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (frame.fdCounted) m_disk.budget.Give();
+        if (error == EEXIST) return Replace(folder, name, path, parts, tag);
+        throw CreateFailure(path, error);
+    }
+    int error = Store(fd, parts, tag);
+    struct stat written;
+    const bool known = m_calls.fstat(fd, &written) == 0;
+    if (error == 0 && !known) error = errno;
+    if (error == 0 && Durable()) {
+        frame.fd = fd;
+        frame.frame = tag.frame;
+        frame.file = {written.st_dev, written.st_ino};
+        frame.name.assign(name);
+        frame.path.assign(path);
+        return Submit(frame);
+    }
+    if (m_calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (frame.fdCounted) m_disk.budget.Give();
+    if (error != 0) {
+        // Never a truncated frame under its name; but a frame another run put there since
+        // stays.
+        struct stat standing;
+        if (!known || (m_calls.fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       standing.st_dev == written.st_dev && standing.st_ino == written.st_ino))
+            (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
+        throw WriteFailure(path, error);
+    }
+    Published(tag.frame);
+}
+
 void FrameFiles::Replace(int folder, const char* name, const std::string& path,
                          const FrameFileParts& parts, const FrameFileTag& tag) {
-    if (m_pendingCount == m_pending.size()) PublishPending();
-    Pending& frame = m_pending[m_pendingCount];
+    Pending frame;
     frame.temp.assign(1, '.').append(name).append(m_tempSuffix);
     frame.name.assign(name);
     frame.path.assign(path);
     frame.frame = tag.frame;
     const char* temp = frame.temp.c_str();
-    // Taken before the rename, which drops the old name's link to the file: this hold is then
-    // its last, and closing it on the pool frees the old blocks off the loop.
-    frame.hold = Hold(folder, name);
-    const auto fail = [&](const Failure& failure) -> Failure {
-        if (frame.hold >= 0) m_calls.release(frame.hold);
-        frame.hold = -1;
-        return failure;
-    };
-
-    int fd = CreateFile(folder, temp);
-    for (int leftover = 0; fd < 0 && errno == EEXIST && leftover < kMaxLeftovers; ++leftover) {
-        // This process's own: left by an earlier run of it that failed at this frame.
-        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
-        fd = CreateFile(folder, temp);
-    }
-    if (fd < 0) throw fail(CreateFailure(path, errno));
-    struct stat info;
-    int error = Store(fd, parts, tag);
-    if (error == 0 && m_calls.fstat(fd, &info) != 0) error = errno;
-    if (error != 0) {
-        m_calls.close(fd);
-        (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
-        throw fail(WriteFailure(path, error));
-    }
-    frame.fd = fd;
-    frame.file = {info.st_dev, info.st_ino};
-    ++m_pendingCount;
-    if (m_publication == Publication::WholeOnly || m_renameOrdersData) return PublishPending();
-    // Written out while the next frames are made; synced with them.
-    (void)m_calls.startWriteback(fd);
-}
-
-// Puts a whole frame under its name: synced where the file system needs it, checked to be the
-// file this run wrote, renamed over the old entry in one step.
-void FrameFiles::Publish(Pending& frame) {
-    const char* temp = frame.temp.c_str();
-    int error = 0;
-    if (!m_renameOrdersData || m_publication == Publication::WholeOnly)
-        error = Retried([&] { return m_calls.fdatasync(frame.fd); }) == 0 ? 0 : errno;
-    // Some file systems report a lost write only at close. (EINTR: the descriptor is closed.)
-    if (m_calls.close(frame.fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    frame.fd = -1;
-    if (error != 0) {
-        Discard(frame);
-        throw WriteFailure(frame.path, error);
-    }
-    struct stat standing;
-    if (m_calls.fstatat(m_hourFolder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
-        standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode) {
-        // Something else was put at this run's own temporary name: it is not published.
-        const std::string tempPath = m_hourPath + '/' + frame.temp;
-        if (frame.hold >= 0) m_calls.release(frame.hold);
-        frame.hold = -1;
-        throw Failure(CreateFailure(frame.path, EEXIST).Text(),
-                      PathText(tempPath) + QStringLiteral(": replaced during the run"));
-    }
-    if (Retried([&] {
-            return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
-        }) != 0) {
-        error = errno;  // a folder at the frame's name stays, and says so
-        Discard(frame);
-        throw CreateFailure(frame.path, error);
-    }
-    if (frame.hold >= 0) m_pool->Release(frame.hold);
-    frame.hold = -1;
-    Published(frame.frame);
-}
-
-void FrameFiles::PublishPending() {
-    std::size_t next = 0;
     try {
-        for (; next < m_pendingCount; ++next) Publish(m_pending[next]);
+        Reserve(frame, true);
+        // Taken before the rename, which drops the old name's link to the file: this hold is
+        // then its last, and closing it on the pool frees the old blocks off the loop.
+        if (frame.holdCounted) frame.hold = Hold(folder, name);
+        int fd = CreateFile(folder, temp);
+        for (int leftover = 0; fd < 0 && errno == EEXIST && leftover < kMaxLeftovers;
+             ++leftover) {
+            // This run's own: left at this frame by a failure of it.
+            (void)Retried([&] { return m_calls.unlinkat(folder, temp, 0); });
+            fd = CreateFile(folder, temp);
+        }
+        if (fd < 0) throw CreateFailure(path, errno);
+        struct stat info;
+        int error = Store(fd, parts, tag);
+        if (error == 0 && m_calls.fstat(fd, &info) != 0) error = errno;
+        frame.fd = fd;
+        if (error != 0) {
+            Discard(frame);
+            throw WriteFailure(path, error);
+        }
+        frame.file = {info.st_dev, info.st_ino};
     } catch (const Failure&) {
-        // Those after the one that failed are not published; their old frames stay.
-        for (std::size_t i = next + 1; i < m_pendingCount; ++i) Discard(m_pending[i]);
-        m_pendingCount = 0;
+        if (frame.fdCounted && frame.fd < 0) m_disk.budget.Give();
+        frame.fdCounted = false;
+        LetGo(frame);
         throw;
     }
-    m_pendingCount = 0;
-}
-
-void FrameFiles::DiscardPending() {
-    for (std::size_t i = 0; i < m_pendingCount; ++i) Discard(m_pending[i]);
-    m_pendingCount = 0;
-}
-
-void FrameFiles::Discard(Pending& frame) {
-    if (frame.fd >= 0) m_calls.close(frame.fd);
-    frame.fd = -1;
-    (void)Retried([&] { return m_calls.unlinkat(m_hourFolder, frame.temp.c_str(), 0); });
-    if (frame.hold >= 0) m_calls.release(frame.hold);
-    frame.hold = -1;
+    Submit(frame);
 }
 
 int FrameFiles::CreateFile(int folder, const char* name) {
@@ -526,10 +502,16 @@ int FrameFiles::Store(int fd, const FrameFileParts& parts, const FrameFileTag& t
     return error;
 }
 
-// A descriptor on the old entry at `name`, or -1: none to be had, or no pool to close it.
+// A descriptor on the old entry at `name`, or -1: none to be had.
 int FrameFiles::Hold(int folder, const char* name) {
-    return m_pool ? WithRoom([&] { return m_calls.openat(folder, name, kHold, 0); }) : -1;
+    return WithRoom([&] { return m_calls.openat(folder, name, kHold, 0); });
 }
 
-// Waits for the old files still held when that may give the room that ran out.
-bool FrameFiles::MayFreeUp(int error) { return RunOutOfRoom(error) && m_pool && m_pool->Drain(); }
+// Publishes the frames waiting (their holds go to the pool) and waits for the old files the pool
+// still holds, when that may give the room that ran out.
+bool FrameFiles::MayFreeUp(int error) {
+    if (!RunOutOfRoom(error)) return false;
+    const bool waited = !m_pending.empty();
+    PublishPending();
+    return (m_disk.pool && m_disk.pool->Drain()) || waited;
+}

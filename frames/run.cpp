@@ -21,6 +21,7 @@
 #include "frame_format.h"
 #include "frame_raster.h"
 #include "manifest.h"
+#include "run_lock.h"
 #include "output_names.h"
 #include "painting.h"
 #include "time_text.h"
@@ -364,6 +365,17 @@ struct Minutes {
     int to = 60;
 };
 
+// A manifest lists a frame only once it is durable; a live frame is whole at its name.
+Publication PublicationOf(const RunOptions& options) {
+    if (options.live) return Publication::WholeOnly;
+    return options.manifest ? Publication::InPlaceDurable : Publication::InPlace;
+}
+
+// The run's writers: several only for BMP at disk speed.
+int WritersOf(const RunOptions& options) {
+    return !options.live && options.fileFormat == FrameFileFormat::Bmp ? options.jobs : 1;
+}
+
 // One date's stamps of `settings` within `minutes`, as fast as the disk takes them; `written()`
 // after each frame, and the run goes on while `goesOn()` says so. False once it stops.
 template <typename Written, typename GoesOn>
@@ -419,8 +431,8 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
 // writer ends the run (the others end after the frame they are writing). The manifest's rows of
 // each quarter are taken in in the schedule's order, once the quarters before it are done.
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
-                           RunResult& result) {
+                           const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                           const RunOptions& options, RunResult& result) {
     constexpr int kSpanMinutes = 15;
     struct Span {
         int day;
@@ -447,7 +459,7 @@ void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
     };
     const auto writeSpans = [&] {
         try {
-            FrameFiles files(options.fileCalls, Publication::InPlace);
+            FrameFiles files(disk, PublicationOf(options));
             FrameWriter writer(settings, glyphs, files, options);
             for (;;) {
                 std::size_t index;
@@ -833,9 +845,13 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
     const std::string root = options.outputRoot();
     RunResult result;
     {
+        // Its temporary names told apart from any other run's by the lock it holds meanwhile.
+        const RunLock lock(root);
+        lock.RemoveEnded();
         // Done with every replaced file (also on a failure) before the run reports anything.
-        FrameFiles files(options.fileCalls,
-                         options.live ? Publication::WholeOnly : Publication::InPlace);
+        SharedFiles disk(options.fileCalls, WritersOf(options), lock.Token(),
+                         [&lock](std::string_view token) { return lock.IsLive(token); });
+        FrameFiles files(disk, PublicationOf(options));
         Recorder record(options.manifest, root, files);
         try {
             files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
@@ -851,7 +867,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
             if (turns) {
                 RecordLive(settings, root, writer, files, record, view, options, *turns, result);
             } else if (!writer.Encodes() && options.jobs > 1) {
-                WriteSpansAtDiskSpeed(settings, root, glyphs, view, options, result);
+                WriteSpansAtDiskSpeed(settings, root, glyphs, disk, view, options, result);
             } else if (writer.Encodes()) {
                 WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options,
                                         result);

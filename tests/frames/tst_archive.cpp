@@ -251,7 +251,6 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
     options.gaps.dropPercent = 10;
     options.gaps.seed = 3;
     options.manifest = &fixture.manifest;
-    options.fileCalls.renameOrdersData = [](int) { return false; };
     RecordingView view;
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {

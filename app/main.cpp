@@ -14,14 +14,16 @@
 #include "failure.h"
 #include "font_faces.h"
 #include "free_space.h"
+#include "install_layout.h"
 #include "look.h"
 #include "main_window.h"
+#include "version.h"
 
 namespace {
 
 void LoadProgramFaces() {
     try {
-        LoadBundledFaces(ExecutableFolder());
+        LoadBundledFaces(ProgramLayout().dataFolder);
     } catch (const Failure&) {
         // No path to the program: the system's faces serve, and the labels fit themselves.
     }
@@ -35,6 +37,13 @@ void CommandLineMessages(QtMsgType type, const QMessageLogContext& context, cons
     if (g_qtMessages) g_qtMessages(type, context, text);
 }
 
+// "1.1.0", and the commit when built from git: "1.1.0 (commit 22d142c3e4f5)".
+QString VersionText() {
+    const QString version = QString::fromLatin1(kProgramVersion);
+    return *kProgramCommit ? version + QStringLiteral(" (commit %1)").arg(QLatin1String(kProgramCommit))
+                           : version;
+}
+
 // With options: the run without a window, on no display at all. Qt sees none of the options.
 int CommandLineMain(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -42,7 +51,7 @@ int CommandLineMain(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(StartupTitle([] { return ExecutablePath(); }, argv[0]));
-    QGuiApplication::setApplicationVersion(QStringLiteral(DAYFRAMES_VERSION));
+    QGuiApplication::setApplicationVersion(VersionText());
     LoadProgramFaces();
     // Bytes as given: a folder's name reaches the file system unchanged, whatever the locale.
     return RunCommandLine(std::vector<std::string>(argv, argv + argc), SystemCommandLineContext());
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ppi =
         screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : kLayoutPpi;
-    TForm1 form({ExecutableFolder, SystemFreeSpaceKB, QLocale::system(),
+    TForm1 form({WindowOutputRoot, SystemFreeSpaceKB, QLocale::system(),
                  CaptionFont(ppi, QLocale::system())});
     form.show();
     return Application::exec();

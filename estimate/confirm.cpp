@@ -14,9 +14,15 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int6
            QStringLiteral("ハードディスクの残:") + FormatKB(freeKB, decimalSeparator);
 }
 
+std::int64_t BmpFrameBytes(const FrameFormat& format) {
+    const std::int64_t row = (std::int64_t(format.width) * format.bitsPerPixel / 8 + 3) / 4 * 4;
+    return 54 + row * format.height;
+}
+
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
                         const QString& decimalSeparator,
-                        const std::function<std::int32_t()>& countFrames, std::int64_t encodedKB) {
+                        const std::function<std::int32_t()>& countFrames,
+                        std::int64_t encodedBytes) {
     using Outcome = Confirmation::Outcome;
     if (!(settings.EndHour > settings.StartHour)) {
         boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
@@ -25,9 +31,11 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
     const FrameFormat& format = FrameFormatOf(settings);
     const std::int32_t frameCount = countFrames ? countFrames() : CountFrames(settings);
     if (frameCount == 0) return {Outcome::NothingLeft};
+    const std::int64_t encodedKB = (encodedBytes + 1023) / 1024;
     const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
     const std::int64_t totalKB = std::int64_t(frameCount) * kbPerFrame;
-    const RunRoom tightest = room(kbPerFrame, frameCount);
+    const RunRoom tightest =
+        room(encodedBytes != 0 ? encodedBytes : BmpFrameBytes(format), frameCount);
     const QString summary =
         RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator, encodedKB);
 
@@ -54,8 +62,9 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                         const std::function<std::int32_t()>& freeSpaceKB,
                         const QString& decimalSeparator,
                         const std::function<std::int32_t()>& countFrames) {
-    const RoomQuery oneDisk = [&](std::int64_t kbPerFrame, std::int32_t frameCount) {
-        return RunRoom{freeSpaceKB(), kbPerFrame * frameCount};
+    // The window's check: the format's figure, as its summary shows it.
+    const RoomQuery oneDisk = [&](std::int64_t, std::int32_t frameCount) {
+        return RunRoom{freeSpaceKB(), std::int64_t(FrameFormatOf(settings).kbPerFrame) * frameCount};
     };
     return ConfirmRun(settings, boxes, oneDisk, decimalSeparator, countFrames);
 }

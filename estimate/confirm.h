@@ -51,13 +51,17 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int6
                    std::int64_t encodedKB = 0);
 
 // The room a run is held to: the free space of the disk where the least would stay free after
-// it, and what the run writes there.
+// it, and what the run takes there.
 struct RunRoom {
     std::int64_t freeKB = 0;
     std::int64_t neededKB = 0;
 };
-// The room of a run of `frameCount` frames of `kbPerFrame` KiB each, on every disk it writes to.
-using RoomQuery = std::function<RunRoom(std::int64_t kbPerFrame, std::int32_t frameCount)>;
+// The room of a run of `frameCount` frames of `frameBytes` bytes each, on every disk it writes
+// to, each frame counted as the blocks it takes there.
+using RoomQuery = std::function<RunRoom(std::int64_t frameBytes, std::int32_t frameCount)>;
+
+// The bytes of a BMP frame of the format: header and rows.
+std::int64_t BmpFrameBytes(const FrameFormat& format);
 
 // Hour check, count, total, free space, summary, margin against kFreeMarginKB and the question.
 // `freeSpaceKB` runs on every call that passes the hour check and finds frames to write; a
@@ -67,10 +71,10 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                         const std::function<std::int32_t()>& freeSpaceKB,
                         const QString& decimalSeparator,
                         const std::function<std::int32_t()>& countFrames = {});
-// The size of a frame: the format's figure, or `encodedKB` when that is not 0.
 // The same, held to the room on each disk the run writes to (several dates, some on disks of
-// their own), the summary showing the tightest.
+// their own), the summary showing the tightest. A frame is `encodedBytes` (JPEG, PNG; shown in
+// KiB, rounded up), or with 0 a BMP: the format's figure shown, its bytes held to the room.
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
                         const QString& decimalSeparator,
                         const std::function<std::int32_t()>& countFrames = {},
-                        std::int64_t encodedKB = 0);
+                        std::int64_t encodedBytes = 0);

@@ -29,10 +29,33 @@ std::uint64_t SystemFreeBytes(const std::string& folder) {
 }
 
 FreeSpaceSource SystemFreeSpaceSource() {
-    return {SystemFreeBytes, IsFolder, [](const std::string& path) {
+    return {SystemFreeBytes, IsFolder,
+            [](const std::string& path) {
                 struct stat info;
                 return stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_dev) : ~0ull;
+            },
+            [](const std::string& folder) {
+                struct statvfs info;
+                return statvfs(folder.c_str(), &info) == 0 ? std::uint64_t(info.f_frsize) : 0;
             }};
+}
+
+std::int64_t OnDiskKB(std::int64_t bytes, std::int64_t blockBytes) {
+    const std::int64_t block = std::max<std::int64_t>(blockBytes, 1);
+    const std::int64_t taken = (bytes + block - 1) / block * block;
+    return (taken + 1023) / 1024;
+}
+
+std::int64_t NeededKB(const RunDisk& disk, std::int64_t frameBytes, int hours,
+                      std::int64_t framesPerHour) {
+    // A folder's entries: a name, its length and a few fields (ext4's are 8 bytes and the name
+    // padded to 4), and a block of its own at the least.
+    constexpr std::int64_t kEntryBytes = 32;
+    const std::int64_t block = disk.blockBytes;
+    const std::int64_t hourFolderKB = OnDiskKB(framesPerHour * kEntryBytes + block, block);
+    const std::int64_t dateFolderKB = OnDiskKB(hours * kEntryBytes + block, block);
+    return disk.frames * OnDiskKB(frameBytes, block) +
+           disk.dates * (dateFolderKB + hours * hourFolderKB);
 }
 
 std::vector<RunDisk> RunDisks(const std::string& outputRoot,
@@ -46,13 +69,18 @@ std::vector<RunDisk> RunDisks(const std::string& outputRoot,
         for (std::size_t i = 0; i < disks.size(); ++i)
             if (system != ~0ull && systems[i] == system) return disks[i];
         systems.push_back(system);
-        disks.push_back({folder, KiBFromBytes64(source.freeBytes(folder)), 0});
+        RunDisk disk{folder, KiBFromBytes64(source.freeBytes(folder)), 0};
+        const std::uint64_t block = source.blockBytes ? source.blockBytes(folder) : 0;
+        if (block != 0) disk.blockBytes = std::int64_t(block);
+        disks.push_back(disk);
         return disks.back();
     };
     diskOf(outputRoot);
     for (std::size_t i = 0; i < dateFolders.size(); ++i) {
         const bool there = source.isFolder(dateFolders[i]);
-        diskOf(there ? dateFolders[i] : outputRoot).frames += framesOfDate(i);
+        RunDisk& disk = diskOf(there ? dateFolders[i] : outputRoot);
+        disk.frames += framesOfDate(i);
+        ++disk.dates;
     }
     return disks;
 }

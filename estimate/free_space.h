@@ -20,6 +20,9 @@ struct FreeSpaceSource {
     std::function<bool(const std::string& path)> isFolder;
     // The file system `path` is on, through links (its st_dev); ~0 when it cannot be told.
     std::function<std::uint64_t(const std::string& path)> fileSystemOf;
+    // The least a file takes on the file system of `folder`, in bytes (its fragment size); 0
+    // when it cannot be told.
+    std::function<std::uint64_t(const std::string& folder)> blockBytes = {};
 };
 
 // statvfs and stat on this machine.
@@ -40,7 +43,16 @@ struct RunDisk {
     std::string folder;  // measured there
     std::int64_t freeKB = 0;
     std::int64_t frames = 0;
+    std::int64_t blockBytes = 4096;  // when the source cannot tell: ext4's
+    std::int64_t dates = 0;  // their folders are made there
 };
+
+// KiB a file of `bytes` takes on a disk of `blockBytes` blocks: whole blocks, in whole KiB.
+std::int64_t OnDiskKB(std::int64_t bytes, std::int64_t blockBytes);
+// What a run takes on `disk`: each frame of `frameBytes` as its blocks, and the folders, each
+// date's of `hours` hour folders of `framesPerHour` entries.
+std::int64_t NeededKB(const RunDisk& disk, std::int64_t frameBytes, int hours,
+                      std::int64_t framesPerHour);
 // The disks of a run whose dates go into `dateFolders` below `outputRoot`, `framesOfDate(i)`
 // frames into the i-th; a date folder not yet made is made on the root's disk.
 std::vector<RunDisk> RunDisks(const std::string& outputRoot,

@@ -3,7 +3,8 @@
 # present, so every other script can call it first. `bash tools/setup.sh power-cut` adds the
 # file systems' tools that tools/power_cut.sh formats its images with; `bash tools/setup.sh bench`
 # adds ffmpeg, which the benchmark measures the JPEG and PNG runs against, and the independent
-# readers of their files (exiftool, PIL, ffprobe).
+# readers of their files (exiftool, PIL, ffprobe); `bash tools/setup.sh package` adds what trying
+# the Debian package on a fresh root takes (debootstrap), and man and bash-completion.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,8 @@ packages=(
   libspng-dev                    # PNG frames
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
+  qt6-l10n-tools                 # lupdate/lrelease: the command line's texts in English
+  dpkg-dev file                  # cpack -G DEB: dpkg-shlibdeps finds the package's Depends
   fonts-monapo                   # the window and caption face: the layout's own advances
   fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
   fonts-ipafont-gothic           # a further Japanese fallback
@@ -24,6 +27,7 @@ packages=(
 )
 [ "${1:-}" = power-cut ] && packages+=(xfsprogs btrfs-progs)
 [ "${1:-}" = bench ] && packages+=(ffmpeg libimage-exiftool-perl python3-pil)
+[ "${1:-}" = package ] && packages+=(debootstrap man-db bash-completion)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,7 +19,9 @@ constexpr std::string_view kSuffix = ".lock";
 constexpr int kTokenDigits = 16;
 constexpr int kMaxTries = 8;  // a file removed under the run as it was being locked: another token
 
-std::string NewToken() {
+}  // namespace
+
+std::string NewRunToken() {
     std::uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, 0) != sizeof bits) {
         struct timespec now {};
@@ -32,6 +34,8 @@ std::string NewToken() {
     for (int i = 0; i < kTokenDigits; ++i) token[i] = kDigits[(bits >> (4 * i)) & 15];
     return token;
 }
+
+namespace {
 
 int Locked(int fd, int operation) {
     int result;
@@ -67,10 +71,10 @@ int RunLock::OpenFolder() const {
     return open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-RunLock::RunLock(const std::string& folder) : m_folder(folder), m_token(NewToken()) {
+RunLock::RunLock(const std::string& folder) : m_folder(folder), m_token(NewRunToken()) {
     const int dir = OpenFolder();
     if (dir < 0) return;
-    for (int attempt = 0; attempt < kMaxTries; ++attempt, m_token = NewToken()) {
+    for (int attempt = 0; attempt < kMaxTries; ++attempt, m_token = NewRunToken()) {
         m_name = LockFileName(m_token);
         const int fd = openat(dir, m_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -33,6 +33,8 @@ private:
     std::string m_name;
 };
 
+// A new token: 16 lowercase hexadecimal digits, random.
+std::string NewRunToken();
 // ".dayframes-<token>.lock"
 std::string LockFileName(std::string_view token);
 // Whether `token` is one a run names its files with: 16 lowercase hexadecimal digits.

@@ -7,6 +7,7 @@
 
 #include "executable.h"
 #include "failure.h"
+#include "install_layout.h"
 
 class tst_Executable : public QObject {
     Q_OBJECT
@@ -15,6 +16,8 @@ private slots:
     void withoutProcFallsBackToTheStartupPath_data();
     void withoutProcFallsBackToTheStartupPath();
     void neitherKnownNamesWhatCouldNotBeRead();
+    void theLayoutFollowsWhereTheProgramLies_data();
+    void theLayoutFollowsWhereTheProgramLies();
 };
 
 void tst_Executable::fromTheLink() {
@@ -56,6 +59,38 @@ void tst_Executable::neitherKnownNamesWhatCouldNotBeRead() {
     } catch (const Failure& f) {
         QCOMPARE(f.Text(), "\"/nonexistent/self/exe\" (" + SystemErrorText(ENOENT) + ")");
     }
+}
+
+void tst_Executable::theLayoutFollowsWhereTheProgramLies_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("dataFolder");
+    QTest::addColumn<QString>("outputRoot");
+    QTest::addColumn<bool>("systemWide");
+    QTest::newRow("the package") << "/usr/bin/" << "/root" << "/usr/share/dayframes/"
+                                 << "/root/dayframes/" << true;
+    QTest::newRow("/usr/local") << "/usr/local/bin/" << "/home/a b/" << "/usr/local/share/dayframes/"
+                                << "/home/a b/dayframes/" << true;
+    QTest::newRow("/bin, home /") << "/bin/" << "/" << "/share/dayframes/" << "/dayframes/" << true;
+    // A folder of its own, wherever it is, writable or not.
+    QTest::newRow("portable") << "/home/a/dayframes/" << "/home/a" << "/home/a/dayframes/"
+                              << "/home/a/dayframes/" << false;
+    QTest::newRow("a bin/ of the user's") << "/home/a/bin/" << "/home/a" << "/home/a/bin/"
+                                          << "/home/a/bin/" << false;
+    QTest::newRow("below /usr/bin") << "/usr/bin/x/" << "/root" << "/usr/bin/x/" << "/usr/bin/x/"
+                                    << false;
+}
+
+void tst_Executable::theLayoutFollowsWhereTheProgramLies() {
+    QFETCH(QString, programFolder);
+    QFETCH(QString, home);
+    const InstallLayout layout = LayoutOf(programFolder.toStdString(), home.toStdString());
+    QFETCH(QString, dataFolder);
+    QFETCH(QString, outputRoot);
+    QFETCH(bool, systemWide);
+    QCOMPARE(QString::fromStdString(layout.dataFolder), dataFolder);
+    QCOMPARE(QString::fromStdString(layout.outputRoot), outputRoot);
+    QCOMPARE(layout.systemWide, systemWide);
 }
 
 QTEST_GUILESS_MAIN(tst_Executable)

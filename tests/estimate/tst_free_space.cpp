@@ -17,6 +17,8 @@ private slots:
     void followsTheDateFolderAcrossALink();
     void severalDatesOnSeveralDisks_data();
     void severalDatesOnSeveralDisks();
+    void framesTakeWholeBlocks_data();
+    void framesTakeWholeBlocks();
     void trimSystemText_data();
     void trimSystemText();
     void failedQueryRaisesTrimmedSystemText();
@@ -125,6 +127,34 @@ void tst_FreeSpace::severalDatesOnSeveralDisks() {
                    .arg(disk.frames);
     QCOMPARE(got.join(u' '), disks);
     QCOMPARE(measured, got.size());
+}
+
+void tst_FreeSpace::framesTakeWholeBlocks_data() {
+    QTest::addColumn<qint64>("frameBytes");
+    QTest::addColumn<qint64>("blockBytes");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<qint64>("dates");
+    QTest::addColumn<qint64>("needed");  // KiB
+    // A JPEG at quality 1: 2000 bytes, but a whole block of 4 KiB each.
+    QTest::newRow("small frames, 4 KiB blocks") << 2000LL << 4096LL << 1000LL << 0LL << 4000LL;
+    QTest::newRow("small frames, 1 KiB blocks") << 2000LL << 1024LL << 1000LL << 0LL << 2000LL;
+    // The window's BMP, 230454 bytes: 57 blocks, 228 KiB, not its figure of 226.
+    QTest::newRow("a BMP of 320x240x24") << 230454LL << 4096LL << 240LL << 0LL << 240 * 228LL;
+    QTest::newRow("exactly a block") << 8192LL << 4096LL << 10LL << 0LL << 80LL;
+    // A date of 2 hours of 240 entries: each hour folder 240 x 32 bytes and a block, 3 blocks;
+    // the date folder 2 entries and a block, 2 blocks.
+    QTest::newRow("with its folders") << 4096LL << 4096LL << 480LL << 1LL << 480 * 4 + 8 + 2 * 12LL;
+}
+
+// The room a run takes: each frame as the whole blocks it fills on its disk, and its folders.
+void tst_FreeSpace::framesTakeWholeBlocks() {
+    QFETCH(qint64, frameBytes);
+    QFETCH(qint64, blockBytes);
+    QFETCH(qint64, frames);
+    QFETCH(qint64, dates);
+    QFETCH(qint64, needed);
+    RunDisk disk{"d", 0, frames, blockBytes, dates};
+    QCOMPARE(NeededKB(disk, frameBytes, 2, 240), needed);
 }
 
 void tst_FreeSpace::trimSystemText_data() {

@@ -1,0 +1,328 @@
+#include "options.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "confirm.h"
+#include "exit_status.h"
+#include "failure.h"
+#include "frame_format.h"
+
+namespace {
+
+constexpr int kMaxDays = 366;
+
+constexpr FrameSizeChoice kSizes[] = {FrameSizeChoice::Size320x240, FrameSizeChoice::Size640x480};
+constexpr ColourDepthChoice kDepths[] = {ColourDepthChoice::Bits24, ColourDepthChoice::Bits32};
+
+QString Quoted(const std::string& bytes) { return u'\'' + PathText(bytes) + u'\''; }
+
+QString SizeName(FrameSizeChoice size) {
+    const FrameFormat& format = ChooseFrameFormat(size, ColourDepthChoice::Bits24);
+    return QStringLiteral("%1x%2").arg(format.width).arg(format.height);
+}
+
+QString DepthName(ColourDepthChoice depth) {
+    return QString::number(ChooseFrameFormat(FrameSizeChoice::Size320x240, depth).bitsPerPixel);
+}
+
+// "bmp, jpeg or png".
+QString OneOf(QStringList names) {
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+template <typename Choice, std::size_t N>
+QStringList ChoiceNames(const Choice (&choices)[N], QString (*name)(Choice)) {
+    QStringList names;
+    for (const Choice c : choices) names << name(c);
+    return names;
+}
+
+// "320x240 or 640x480", "24 or 32".
+template <typename Choice, std::size_t N>
+QString Choices(const Choice (&choices)[N], QString (*name)(Choice)) {
+    return OneOf(ChoiceNames(choices, name));
+}
+
+template <typename Choice, std::size_t N>
+Choice ChoiceOf(const Choice (&choices)[N], QString (*name)(Choice), const std::string& value,
+                const char* option, const char* what) {
+    const QString text = PathText(value).toLower();
+    for (const Choice c : choices)
+        if (text == name(c)) return c;
+    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
+                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
+                              Choices(choices, name))};
+}
+
+// The values an option takes by name; --help, the usage errors, the man page and the completion
+// all list them from here.
+template <typename Value>
+using Names = std::vector<std::pair<const char*, Value>>;
+
+const Names<CaptionFaceChoice> kFaceNames = {{"japanese", CaptionFaceChoice::Japanese},
+                                             {"western", CaptionFaceChoice::Western}};
+const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
+                                             {"jpeg", FrameFileFormat::Jpeg},
+                                             {"jpg", FrameFileFormat::Jpeg},
+                                             {"png", FrameFileFormat::Png}};
+const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
+
+template <typename Value>
+QStringList ValueNames(const Names<Value>& names) {
+    QStringList list;
+    for (const auto& name : names) list << QLatin1String(name.first);
+    return list;
+}
+
+// The value of one of a few names, else UsageError
+// "invalid <what> '<value>' for '--<option>' (<name>, <name> or <name>)".
+template <typename Value>
+Value NamedValue(const std::string& value, const char* option, const char* what,
+                 const Names<Value>& names) {
+    for (const auto& [name, named] : names)
+        if (value == name) return named;
+    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
+                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
+                              OneOf(ValueNames(names)))};
+}
+
+QString Range(SettingNumber n) {
+    const SettingRange& r = kSettingRanges[n];
+    return QStringLiteral("%1 to %2 (default %3)").arg(r.lower).arg(r.scriptUpper).arg(r.initial);
+}
+
+std::uint8_t Setting(const std::string& value, SettingNumber n, const char* what) {
+    const SettingRange& r = kSettingRanges[n];
+    return static_cast<std::uint8_t>(NumberOption(value, r.option, r.lower, r.scriptUpper, what));
+}
+
+QDate DateOf(const std::string& value) {
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QString text = PathText(value);
+    const QDate date = shape.match(text).hasMatch()
+                           ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
+                           : QDate();
+    if (!date.isValid() || date < kFirstRunDate || date > kLastRunDate)
+        throw UsageError{
+            QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+    return date;
+}
+
+// "HH:MM-HH:MM" of a day, 00:00 to 24:00, the end after the start.
+OffSpan SpanOf(const std::string& value) {
+    static const QRegularExpression shape(
+        QStringLiteral("^([0-9]{2}):([0-9]{2})-([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch match = shape.match(PathText(value));
+    const auto seconds = [&](int at) {
+        const int hour = match.captured(at).toInt();
+        const int minute = match.captured(at + 1).toInt();
+        return hour > 24 || minute > 59 || (hour == 24 && minute > 0) ? -1
+                                                                       : hour * 3600 + minute * 60;
+    };
+    const OffSpan span = match.hasMatch() ? OffSpan{seconds(1), seconds(3)} : OffSpan{-1, -1};
+    if (span.from < 0 || span.to < 0 || span.from == 86400)
+        throw UsageError{
+            QStringLiteral("invalid span %1 for '--off' (HH:MM-HH:MM of a day, 00:00 to 24:00)")
+                .arg(Quoted(value))};
+    if (span.to <= span.from)
+        throw UsageError{QStringLiteral("invalid span %1 for '--off' (the end after the start; a "
+                                        "night is two spans, 22:00-24:00 and 00:00-06:00)")
+                             .arg(Quoted(value))};
+    return span;
+}
+
+std::uint32_t SeedOf(const std::string& value) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString text = PathText(value);
+    const qulonglong seed = digits.match(text).hasMatch() ? text.toULongLong() : ~0ULL;
+    if (seed > 0xffffffffULL)
+        throw UsageError{QStringLiteral("invalid seed %1 for '--seed' (0 to 4294967295)")
+                             .arg(Quoted(value))};
+    return std::uint32_t(seed);
+}
+
+using Row = OptionRow<CommandOptions>;
+
+std::vector<Row> MakeProgramOptions() {
+    const SettingRange& start = kSettingRanges[kStartHourNumber];
+    const SettingRange& end = kSettingRanges[kEndHourNumber];
+    const SettingRange& interval = kSettingRanges[kIntervalNumber];
+    return {
+        {"date", 0, "YYYY-MM-DD", QStringLiteral("date of the frames (default: today)"),
+         [](CommandOptions& o, const std::string& v) { o.settings.RunDate = DateOf(v); }},
+        {"days", 0, "N",
+         QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays),
+         [](CommandOptions& o, const std::string& v) {
+             o.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
+         }},
+        {start.option, 0, "H", QStringLiteral("first hour, ") + Range(kStartHourNumber),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.StartHour = Setting(v, kStartHourNumber, "hour");
+         }},
+        {end.option, 0, "H",
+         QStringLiteral("hour to stop before, ") + Range(kEndHourNumber) +
+             QStringLiteral(";\n%1 is midnight, the default of --live").arg(end.scriptUpper),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.EndHour = Setting(v, kEndHourNumber, "hour");
+             o.endGiven = true;
+         }},
+        {interval.option, 0, "S",
+         QStringLiteral("seconds between frames, ") + Range(kIntervalNumber),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.IntervalSeconds = Setting(v, kIntervalNumber, "interval");
+         }},
+        {"size", 0, "WxH",
+         QStringLiteral("%1 (default %2)")
+             .arg(Choices(kSizes, SizeName), SizeName(RunSettings().FrameSize)),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.FrameSize = ChoiceOf(kSizes, SizeName, v, "size", "size");
+         }},
+        {"depth", 0, "BITS",
+         QStringLiteral("bits per pixel, %1 (default %2)")
+             .arg(Choices(kDepths, DepthName), DepthName(RunSettings().ColourDepth)),
+         [](CommandOptions& o, const std::string& v) {
+             o.settings.ColourDepth = ChoiceOf(kDepths, DepthName, v, "depth", "depth");
+         }},
+        {"output", 0, "DIR",
+         QStringLiteral("folder of the dated tree, made when missing\n(default: beside the "
+                        "program; ~/dayframes when\ninstalled system-wide, in /usr/bin)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty()) throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
+             o.output = v;
+         }},
+        {"caption-face", 0, "FACE",
+         OneOf(ValueNames(kFaceNames)) +
+             QStringLiteral(": the face of the captions\n(default: by the locale, as the window)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.captionFace = NamedValue(v, "caption-face", "face", kFaceNames);
+         }},
+        {"live", 0, nullptr,
+         QStringLiteral("record today like a camera: each frame when the\nclock reaches it, its "
+                        "name appearing only once whole"),
+         [](CommandOptions& o, const std::string&) { o.live = true; }},
+        {"format", 0, "FORMAT",
+         OneOf(ValueNames(kFormatNames)) +
+             QStringLiteral(": how each frame is stored\n(default bmp, as the window does)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.fileFormat = NamedValue(v, "format", "format", kFormatNames);
+         }},
+        {"quality", 0, "Q",
+         QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
+         [](CommandOptions& o, const std::string& v) {
+             o.quality = NumberOption(v, "quality", 1, 100, "quality");
+         }},
+        {"jobs", 0, "N",
+         QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
+                        "at most 8), or BMP writers,\neach on a quarter of an hour at a time "
+                        "(default 1);\n1 to 64"),
+         [](CommandOptions& o, const std::string& v) {
+             o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+         }},
+        {"mtime", 0, "WHEN",
+         OneOf(ValueNames(kTimeNames)) +
+             QStringLiteral(": each frame's file time, the time it\nis written (default) or its "
+                            "stamp, in local time"),
+         [](CommandOptions& o, const std::string& v) {
+             o.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
+         }},
+        {"off", 0, "HH:MM-HH:MM",
+         QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "
+                        "given again"),
+         [](CommandOptions& o, const std::string& v) { o.gaps.off.push_back(SpanOf(v)); }, true},
+        {"drop", 0, "P",
+         QStringLiteral("leave out each frame with a chance of P percent,\n0 to 100 (default 0): "
+                        "the same ones for a --seed"),
+         [](CommandOptions& o, const std::string& v) {
+             o.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
+         }},
+        {"seed", 0, "N",
+         QStringLiteral("which frames --drop leaves out, 0 to 4294967295\n(default 0)"),
+         [](CommandOptions& o, const std::string& v) { o.gaps.seed = SeedOf(v); }},
+        {"manifest", 0, "FILE",
+         QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
+                        "dropped or skipped (-: stdout)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty()) throw UsageError{QStringLiteral("invalid file '' for '--manifest'")};
+             o.manifest = v;
+         }},
+        {"yes", 'y', nullptr, QStringLiteral("answer the confirmation with yes"),
+         [](CommandOptions& o, const std::string&) { o.yes = true; }},
+        {"estimate", 0, nullptr, QStringLiteral("print the summary and write nothing"),
+         [](CommandOptions& o, const std::string&) { o.estimate = true; }},
+        {"help", 'h', nullptr, QStringLiteral("show this help"),
+         [](CommandOptions& o, const std::string&) { o.help = true; }},
+        {"version", 'v', nullptr, QStringLiteral("show the version"),
+         [](CommandOptions& o, const std::string&) { o.version = true; }},
+    };
+}
+
+}  // namespace
+
+const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
+    static const std::vector<Row> rows = MakeProgramOptions();
+    return rows;
+}
+
+CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today) {
+    const std::vector<Row>& rows = ProgramOptions();
+    const auto values = ReadOptions(NamesOf(rows), arguments);
+
+    CommandOptions options;
+    // --help and --version answer whatever else is given.
+    for (const auto& [index, value] : values) {
+        const QLatin1String name(rows[index].name);
+        if (name == QLatin1String("help") || name == QLatin1String("version"))
+            rows[index].apply(options, value);
+    }
+    if (options.help || options.version) return options;
+
+    options.settings.RunDate = today;
+    for (const auto& [index, value] : values) rows[index].apply(options, value);
+    RunSettings& s = options.settings;
+    if (options.live && s.RunDate != today) {
+        throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
+                             .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
+    }
+    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
+    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
+        throw UsageError{
+            QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
+                .arg(options.days)
+                .arg(left)
+                .arg(s.RunDate.toString(Qt::ISODate))};
+    }
+    if (options.live && !options.endGiven)
+        s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
+    return options;
+}
+
+QStringList OptionValues(const char* name) {
+    const QLatin1String option(name);
+    if (option == QLatin1String("size")) return ChoiceNames(kSizes, SizeName);
+    if (option == QLatin1String("depth")) return ChoiceNames(kDepths, DepthName);
+    if (option == QLatin1String("caption-face")) return ValueNames(kFaceNames);
+    if (option == QLatin1String("format")) return ValueNames(kFormatNames);
+    if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
+    return {};
+}
+
+QString HelpText(const QString& program) {
+    QStringList stops;
+    for (const StopSignal& stop : kStopSignals) stops << QLatin1String(stop.name);
+    const QString last = stops.takeLast();
+    return QStringLiteral(
+               "Usage: %1 [OPTION]...\n"
+               "Writes time-stamped BMP frames into yymmdd/yymmddHH/yymmddHHMMSS.bmp, as "
+               "the\nwindow does, without one. Without options it opens its window.\n\n")
+               .arg(program) +
+           OptionsHelp(ProgramOptions()) +
+           QStringLiteral(
+               "\nThe run takes the window's checks: the end hour after the start hour, and\n"
+               "%1 MB left free on the disk of --output after it. %2 and %3\n"
+               "end it after the frame being written.\n\n")
+               .arg(kFreeMarginKB / 1024)
+               .arg(stops.join(QStringLiteral(", ")), last) +
+           ExitStatusHelp();
+}

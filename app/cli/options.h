@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "gaps.h"
+#include "option_reader.h"
+#include "run.h"
+#include "schedule.h"
+#include "terminal_ui.h"
+
+// The command line's options: one table of them, from which reading, --help and the usage
+// errors all come (option_reader.h). The benchmark reads its options through the same rows.
+
+// The caption face a run asks for.
+enum class CaptionFaceChoice { ByLocale, Japanese, Western };
+
+// What the options ask for.
+struct CommandOptions {
+    RunSettings settings;
+    CaptionFaceChoice captionFace = CaptionFaceChoice::ByLocale;
+    int days = 1;
+    bool live = false;
+    bool endGiven = false;
+    std::string output;  // bytes as given; empty: beside the program
+    FileTimes fileTimes = FileTimes::Write;
+    FrameGaps gaps;
+    std::string manifest;  // bytes as given; "-": standard output; empty: none
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;
+    int jobs = 0;  // 0: the default
+    bool yes = false;
+    bool estimate = false;
+    bool help = false;
+    bool version = false;
+
+    TerminalBoxes::Given Given() const {
+        return estimate ? TerminalBoxes::Given::EstimateOnly
+               : yes    ? TerminalBoxes::Given::Yes
+                        : TerminalBoxes::Given::Ask;
+    }
+};
+
+// The program's options, in --help's order.
+const std::vector<OptionRow<CommandOptions>>& ProgramOptions();
+
+// A row of the program's table for another target that holds CommandOptions at `member`.
+template <typename Target>
+OptionRow<Target> RowFor(const char* name, CommandOptions Target::*member) {
+    for (const OptionRow<CommandOptions>& row : ProgramOptions()) {
+        if (QLatin1String(row.name) != QLatin1String(name)) continue;
+        return {row.name, row.shortName, row.argName, row.help,
+                [apply = row.apply, member](Target& target, const std::string& value) {
+                    apply(target.*member, value);
+                }};
+    }
+    return {};
+}
+
+// The run's options from the program's arguments, checked together (--live is today's; --days
+// ends by 9999-12-31). Throws UsageError.
+CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, const QDate& today);
+
+// The values an option takes when they are a few names ("bmp", "jpeg", …), else none.
+QStringList OptionValues(const char* name);
+
+// --help.
+QString HelpText(const QString& program);

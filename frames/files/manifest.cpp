@@ -1,0 +1,127 @@
+#include "manifest.h"
+
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "failure.h"
+
+namespace {
+
+constexpr std::int64_t kFlushMs = 1000;
+
+const char* FateName(StampFate fate) {
+    switch (fate) {
+        case StampFate::Written:
+            return "written";
+        case StampFate::Off:
+            return "off";
+        case StampFate::Dropped:
+            return "dropped";
+        case StampFate::Skipped:
+            return "skipped";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header)
+    : m_out(out), m_name(std::move(name)), m_steadyMs(std::move(steadyMs)) {
+    m_flushedMs = m_steadyMs();
+    if (header) m_ready = "path,stamp,bytes,status\r\n";
+    struct stat info;
+    const int fd = out != nullptr ? fileno(out) : -1;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = ftello(out);
+        m_stored = at >= 0 ? at : 0;
+    }
+}
+
+void Manifest::Append(std::string_view rows) {
+    Release();
+    m_ready.append(rows);
+}
+
+void Manifest::Row(std::string_view path, std::string_view stamp, std::int64_t bytes,
+                   StampFate fate, std::uint64_t frame) {
+    std::string text = CsvField(path);
+    text.append(1, ',').append(CsvField(stamp)).append(1, ',');
+    text.append(std::to_string(bytes)).append(1, ',').append(FateName(fate)).append("\r\n");
+    if (frame == kNoFrame && m_held.empty()) {
+        m_ready += text;
+        return;
+    }
+    m_held.push_back({std::move(text), frame, frame == kNoFrame});
+}
+
+void Manifest::Published(std::uint64_t frame) {
+    for (Held& held : m_held) {
+        if (held.frame != frame) continue;
+        held.published = true;
+        break;
+    }
+    Release();
+}
+
+void Manifest::Release() {
+    while (!m_held.empty() && m_held.front().published) {
+        m_ready += m_held.front().text;
+        m_held.pop_front();
+    }
+}
+
+bool Manifest::Due() const { return m_steadyMs() - m_flushedMs >= kFlushMs; }
+
+void Manifest::Tick() {
+    if (Due()) Flush();
+}
+
+void Manifest::Flush() {
+    m_flushedMs = m_steadyMs();
+    errno = 0;
+    bool stored = std::fwrite(m_ready.data(), 1, m_ready.size(), m_out) == m_ready.size() &&
+                  std::fflush(m_out) == 0;
+    const int fd = fileno(m_out);
+    if (stored && m_stored >= 0) stored = fdatasync(fd) == 0;
+    const int error = errno != 0 ? errno : EIO;
+    if (stored) {
+        if (m_stored >= 0) m_stored += static_cast<long long>(m_ready.size());
+        m_ready.clear();
+        return;
+    }
+    m_ready.clear();
+    if (m_stored >= 0) {
+        // A row cut short is taken back: the file ends in the last whole one.
+        __fpurge(m_out);
+        std::clearerr(m_out);
+        (void)!ftruncate(fd, off_t(m_stored));
+        (void)fseeko(m_out, off_t(m_stored), SEEK_SET);
+    }
+    throw Failure(QStringLiteral("cannot write the manifest '%1'").arg(m_name),
+                  m_name + QStringLiteral(": ") + SystemErrorText(error));
+}
+
+void Manifest::Finish() {
+    // Where the run ended: the first frame that never reached its name. Past it only frames that
+    // did are listed (a fresh frame is in place at once, a replacing one waits for its batch).
+    bool ended = false;
+    for (const Held& held : m_held) {
+        ended |= !held.published;
+        if (held.published && (!ended || held.frame != kNoFrame)) m_ready += held.text;
+    }
+    m_held.clear();
+    Flush();
+}

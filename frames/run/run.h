@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "encoders.h"
+#include "frame_files.h"
+#include "gaps.h"
+#include "live_clock.h"
+#include "live_turns.h"
+#include "painting.h"
+#include "schedule.h"
+
+class Manifest;
+
+// What a run shows on the screen: the progress bar, the busy cursor, the completion message and
+// the clock. The window implements it with Qt, the command line on a terminal; tests record the
+// calls.
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    virtual QTime CurrentTime() = 0;
+    virtual void SetBusyCursor() = 0;
+    virtual void RestoreCursor() = 0;
+    virtual void SetProgressMinimum(int value) = 0;
+    virtual void SetProgressMaximum(int value) = 0;
+    virtual void SetProgressPosition(int value) = 0;
+    virtual void ShowProgress() = 0;
+    virtual void HideProgress() = 0;
+    virtual void StepProgress() = 0;
+    // Modal, OK only, no icon; returns when the user has closed it.
+    virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+    // A live run waits for the clock to reach `next`; `skipped` stamps have passed unwritten.
+    virtual void WaitingFor(const QDateTime& next, std::int32_t skipped) {
+        (void)next;
+        (void)skipped;
+    }
+};
+
+// The modification and access times a frame file is given.
+enum class FileTimes {
+    Write,  // the time it is written
+    Stamp,  // its stamp, in local time
+};
+
+struct RunOptions {
+    std::function<std::string()> outputRoot;  // a folder ending in '/'
+    QLocale locale;                           // for the start and end time texts
+    QFont captionFont;
+    FileCalls fileCalls = SystemFileCalls();
+    int days = 1;  // consecutive dates from the run's date, the same hours on each
+    // Checked after each whole frame and while a live run waits: the run then ends there.
+    std::function<bool()> stopRequested = {};
+    // A live camera: each frame written when this clock reaches its stamp (local time) and
+    // published whole; stamps before `liveFrom` are not part of the run.
+    const LiveClock* live = nullptr;
+    std::int64_t liveFrom = 0;
+    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
+    FileTimes fileTimes = FileTimes::Write;
+    Manifest* manifest = nullptr;  // a row for each stamp the run reaches
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;  // JPEG's
+    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
+    EncodeCall encode = SystemEncodeCall();
+};
+
+struct RunResult {
+    std::int32_t planned = 0;  // the progress bar's end: for a live run, counted at its start
+    bool stopped = false;      // by a stop request, after `written` whole frames
+    std::int32_t written = 0;
+    std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
+};
+
+// The bytes of an encoded frame of the run, a bound over every caption it paints: the largest
+// file over the characters each place of its captions takes, found by a climb, and a little
+// more. The estimate holds the run to it.
+std::int64_t EncodedFrameBytes(const RunSettings& settings, const RunOptions& options,
+                               const CaptionGlyphs& glyphs);
+// That in KiB, rounded up: the estimate's figure per frame.
+inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions& options,
+                                   const CaptionGlyphs& glyphs) {
+    return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
+}
+
+// One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
+// the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it
+// lasts, and the "<start> - <end>" message at its end.
+// A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
+// the run at the frame where it happened: what was written stays, every frame whole, the cursor and
+// progress bar are restored, no message is shown. A stop request does the same without one.
+RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
+
+// The frames RunFrames writes for `settings` and `options`: CountFrames times the days, or for a
+// live run CountLiveFrames from `liveFrom`, less the gaps. The estimate counts with it too.
+std::int32_t CountRunFrames(const RunSettings& settings, const RunOptions& options);
+// Those of the run's `day`th date (0 the first).
+std::int32_t CountDateFrames(const RunSettings& settings, const RunOptions& options, int day);

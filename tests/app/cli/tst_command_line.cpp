@@ -1,0 +1,830 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "box_answerer.h"
+#include "command_line.h"
+#include "folders.h"
+#include "font_faces.h"
+#include "look.h"
+#include "main_window.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
+constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
+
+// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in a git checkout, as git tells it now.
+QString VersionCommit() {
+    QProcess git;
+    git.start("git", {"-C", DAYFRAMES_SOURCE, "describe", "--always", "--dirty", "--abbrev=12",
+                      "--match=-"});
+    if (!git.waitForFinished() || git.exitCode() != 0) return {};
+    return " (commit " + QString::fromLatin1(git.readAllStandardOutput()).trimmed() + ")";
+}
+
+// A stream the run writes to, read back as text.
+class Capture {
+public:
+    Capture() : m_file(std::tmpfile()) {}
+    ~Capture() { std::fclose(m_file); }
+    FILE* File() const { return m_file; }
+    QString Text() const {
+        std::fflush(m_file);
+        QByteArray bytes;
+        std::rewind(m_file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        return QString::fromLocal8Bit(bytes);
+    }
+
+private:
+    FILE* m_file;
+};
+
+std::vector<std::string> Args(const QString& line) {
+    std::vector<std::string> args{"dayframes"};
+    for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+        args.push_back(word.toLocal8Bit().toStdString());
+    return args;
+}
+
+constexpr std::int64_t kNs = 1'000'000'000;
+
+const QString kSummary240 = QStringLiteral(
+    "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\nハードディスクの残:10GB");
+
+}  // namespace
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void badInputWritesNothing_data();
+    void badInputWritesNothing();
+    void runMatchesTheWindowsRun();
+    void estimateOnlyPrintsTheSummary_data();
+    void estimateOnlyPrintsTheSummary();
+    void outputPathKeepsItsBytes();
+    void captionFaceCanBeNamed();
+    void everyDiskOfTheRunIsChecked_data();
+    void everyDiskOfTheRunIsChecked();
+    void answersAtTheTerminal_data();
+    void answersAtTheTerminal();
+    void progressLineFitsTheTerminal_data();
+    void progressLineFitsTheTerminal();
+    void wholeRunOnATerminal();
+    void stopSignalLeavesOnlyWholeFrames_data();
+    void stopSignalLeavesOnlyWholeFrames();
+    void liveRecordsFromNowToTheEnd();
+    void manifestOfARun_data();
+    void manifestOfARun();
+    void encodedFramesFromTheCommandLine_data();
+    void encodedFramesFromTheCommandLine();
+    void lostOutputIsAFailure_data();
+    void lostOutputIsAFailure();
+    void failureNamesTheFrameAndWhy();
+    void theProgram_data();
+    void theProgram();
+    void installedSystemWideWritesToTheUsersFolder();
+
+private:
+    int Run(const std::vector<std::string>& arguments);
+    QString Root() const { return m_dir->filePath("program"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Capture> m_in, m_out, m_err;
+    CommandLineContext m_context;
+    std::int32_t m_freeKB = kTenGiB;
+    QString m_measured;
+    QString m_measuredDateFolder;
+    std::int64_t m_steadyMs = 0;
+};
+
+void tst_CommandLine::initTestCase() {
+    QCoreApplication::setApplicationName(QStringLiteral("dayframes"));
+    RegisterFaceSubstitutions();
+    SetUpLook(*qApp);
+}
+
+void tst_CommandLine::init() {
+    m_context = CommandLineContext();  // no call or clock a test put in stays for the next
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir("program"));
+    m_in = std::make_unique<Capture>();
+    m_out = std::make_unique<Capture>();
+    m_err = std::make_unique<Capture>();
+    m_freeKB = kTenGiB;
+    m_context.streams = {m_in->File(),
+                         m_out->File(),
+                         m_err->File(),
+                         false,
+                         false,
+                         [] { return 80; },
+                         [this] { return m_steadyMs; }};
+    m_steadyMs = 0;
+    const std::string root = Root().toStdString() + '/';
+    m_context.programFolder = [root] { return root; };
+    m_context.freeSpace = SystemFreeSpaceSource();
+    m_context.freeSpace.freeBytes = [this](const std::string& measured) {
+        m_measured = QString::fromStdString(measured);
+        return std::uint64_t(m_freeKB) * 1024;
+    };
+    m_context.freeSpace.blockBytes = [](const std::string&) { return std::uint64_t(4096); };
+    m_context.freeSpace.isFolder = [this](const std::string& path) {
+        if (m_measuredDateFolder.isEmpty()) m_measuredDateFolder = QString::fromStdString(path);
+        return IsFolder(path);
+    };
+    m_measuredDateFolder.clear();
+    m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    m_context.today = [] { return QDate(2024, 3, 15); };
+    // 10:00:00 on that day, standing still unless a test moves it.
+    const std::int64_t tenOClock =
+        QDateTime(QDate(2024, 3, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[tenOClock] { return tenOClock; }, [](std::int64_t) {}};
+}
+
+int tst_CommandLine::Run(const std::vector<std::string>& arguments) {
+    return RunCommandLine(arguments, m_context);
+}
+
+void tst_CommandLine::badInputWritesNothing_data() {
+    QTest::addColumn<QString>("arguments");  // "@" stands for the test's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");  // all of standard error
+    QTest::addColumn<int>("freeKB");       // of the disk
+    const QString tryHelp = "Try 'dayframes --help' for more information.\n";
+    const auto usage = [&](const char* tag, const char* arguments, const char* message) {
+        QTest::newRow(tag) << arguments << int(kExitUsage)
+                           << "dayframes: " + QString::fromUtf8(message) + '\n' + tryHelp
+                           << kTenGiB;
+    };
+    usage("start hour too late", "--start 24", "invalid hour '24' for '--start' (0 to 23)");
+    usage("start hour not a number", "--start x", "invalid hour 'x' for '--start' (0 to 23)");
+    usage("end hour 0", "--end=0", "invalid hour '0' for '--end' (1 to 24)");
+    usage("end hour 25", "--end 25", "invalid hour '25' for '--end' (1 to 24)");
+    usage("interval 0", "--interval 0", "invalid interval '0' for '--interval' (1 to 15)");
+    usage("interval 16", "--interval 16", "invalid interval '16' for '--interval' (1 to 15)");
+    usage("days 0", "--days 0", "invalid number of days '0' for '--days' (1 to 366)");
+    usage("days past the last date a tree can name", "--date 9999-12-30 --days 3",
+          "invalid number of days '3' for '--days' (1 to 2 from 9999-12-30)");
+    usage("caption face", "--caption-face=gothic",
+          "invalid face 'gothic' for '--caption-face' (japanese or western)");
+    usage("size", "--size 800x600", "invalid size '800x600' for '--size' (320x240 or 640x480)");
+    usage("depth", "--depth 16", "invalid depth '16' for '--depth' (24 or 32)");
+    usage("no such day", "--date 2023-02-29",
+          "invalid date '2023-02-29' for '--date' (YYYY-MM-DD)");
+    usage("slashes", "--date 2024/03/15", "invalid date '2024/03/15' for '--date' (YYYY-MM-DD)");
+    usage("dots", "--date 2024.03.15", "invalid date '2024.03.15' for '--date' (YYYY-MM-DD)");
+    usage("with a time", "--date 2024-03-15T10:00",
+          "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
+    usage("before the picker's range", "--date 0099-12-31",
+          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+    usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
+    usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
+    usage("ambiguous", "--d 1",
+          "option '--d' is ambiguous; possibilities: '--date' '--days' '--depth' '--drop'");
+    usage("unknown short option", "-x", "invalid option -- 'x'");
+    usage("value missing", "--date", "option '--date' requires an argument");
+    usage("value to a flag", "--yes=no", "option '--yes' doesn't allow an argument");
+    usage("stray argument", "--yes now", "extra operand 'now'");
+    usage("live is today", "--live --date 2024-03-14",
+          "'--live' records today (2024-03-15), not 2024-03-14");
+    usage("output empty", "--output=", "invalid folder '' for '--output'");
+    const char* spanShape = "(HH:MM-HH:MM of a day, 00:00 to 24:00)";
+    const char* spanOrder =
+        "(the end after the start; a night is two spans, 22:00-24:00 and 00:00-06:00)";
+    const auto span = [&](const char* tag, const char* value, const char* why) {
+        QTest::newRow(tag) << QStringLiteral("--off 08:00-09:00 --off %1 -y").arg(value)
+                           << int(kExitUsage)
+                           << QStringLiteral("dayframes: invalid span '%1' for '--off' %2\n")
+                                      .arg(value, why) +
+                                  tryHelp
+                           << kTenGiB;
+    };
+    span("span hour 25", "25:00-26:00", spanShape);
+    span("span minute 60", "09:60-10:00", spanShape);
+    span("span without its end", "10:00", spanShape);
+    span("span of one digit", "9:00-10:00", spanShape);
+    span("span from midnight's end", "24:00-24:00", spanShape);
+    span("span past 24:00", "23:00-24:01", spanShape);
+    span("span over midnight", "22:00-06:00", spanOrder);
+    span("span of nothing", "10:00-10:00", spanOrder);
+    usage("drop over 100", "--drop 101", "invalid percentage '101' for '--drop' (0 to 100)");
+    usage("drop a fraction", "--drop=0.5", "invalid percentage '0.5' for '--drop' (0 to 100)");
+    usage("drop below 0", "--drop=-1", "invalid percentage '-1' for '--drop' (0 to 100)");
+    usage("seed past 32 bits", "--drop 5 --seed 4294967296",
+          "invalid seed '4294967296' for '--seed' (0 to 4294967295)");
+    usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
+    usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
+    usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
+    usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg, jpg or png)");
+    usage("quality 0", "--format jpeg --quality 0",
+          "invalid quality '0' for '--quality' (1 to 100)");
+    usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
+    usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
+    const auto output = [&](const char* tag, const char* arguments, const QString& message) {
+        QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
+                           << kTenGiB;
+    };
+    output("output is a file", "--output @/file",
+           "cannot use '@/file' for '--output': " + SystemErrorText(ENOTDIR));
+    output("output under a file", "--output @/file/frames",
+           "cannot use '@/file/frames' for '--output': " + SystemErrorText(ENOTDIR));
+    output("output a dangling link", "--output @/dangling",
+           "cannot use '@/dangling' for '--output': a dangling symbolic link");
+    output("output a link that loops", "--output @/loop",
+           "cannot use '@/loop' for '--output': " + SystemErrorText(ELOOP));
+    output("output where nothing can be made", "--output /proc/nope",
+           "cannot use '/proc/nope' for '--output': " + SystemErrorText(ENOENT));
+    output("output name too long", "--output @/" + QByteArray(300, 'n'),
+           "cannot use '@/" + QString(300, u'n') +
+               "' for '--output': " + SystemErrorText(ENAMETOOLONG));
+    output("manifest a folder", "--manifest @ -y",
+           "cannot use '@' for '--manifest': " + SystemErrorText(EISDIR));
+    output("manifest in a folder that is not there", "--manifest @/none/m.csv -y",
+           "cannot use '@/none/m.csv' for '--manifest': " + SystemErrorText(ENOENT));
+    // The manifest made for it is taken back with the refusal.
+    QTest::newRow("manifest, nobody to answer")
+        << "--manifest @/m.csv" << int(kExitRefused)
+        << "本当にやる?\n" + kSummary240 +
+               "\ndayframes: standard input is not a terminal: give --yes to run without "
+               "asking\n"
+        << kTenGiB;
+    QTest::newRow("every frame off") << "--off 00:00-01:00 -y" << int(kExitRefused)
+                                     << "dayframes: nothing to write: every frame of the run is "
+                                        "off or dropped\n"
+                                     << kTenGiB;
+    QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
+                                         << "dayframes: そんなアホな時間設定があるかい\n"
+                                         << kTenGiB;
+    // The clock is at 10:00:00 on the day: no stamp left before 10:00.
+    QTest::newRow("nothing left to record today")
+        << "--live --end 10 -y" << int(kExitRefused)
+        << "dayframes: nothing left to record today before 10:00\n"
+        << kTenGiB;
+    QTest::newRow("not enough room")
+        << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
+           "562MB\n\nハードディスクの残:976MB\n"
+        << 1000000;
+    // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
+    QTest::newRow("not enough room in the disk's blocks")
+        << "--yes" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n" + kSummary240.section(u'\n', 0, 1) +
+               "\n\nハードディスクの残:553MB\n"
+        << 512000 + 240 * 226 + 100;
+    QTest::newRow("not enough room for a week")
+        << "--yes --days 7 --output @/frames" << int(kExitRefused)
+        << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"
+           "370MB\n\nハードディスクの残:800MB\n"
+        << 800 * 1024;  // a day fits, not seven
+    QTest::newRow("nobody to answer")
+        << "" << int(kExitRefused)
+        << "本当にやる?\n" + kSummary240 +
+               "\ndayframes: standard input is not a terminal: give --yes to run without "
+               "asking\n"
+        << kTenGiB;
+}
+
+// A clear message on standard error naming what was wrong; not a folder or file is made, and
+// nothing is printed on standard output.
+void tst_CommandLine::badInputWritesNothing() {
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(int, freeKB);
+    QVERIFY(WriteAll(m_dir->filePath("file"), QByteArray()));
+    QCOMPARE(symlink("nowhere", qPrintable(m_dir->filePath("dangling"))), 0);
+    QCOMPARE(symlink("loop", qPrintable(m_dir->filePath("loop"))), 0);
+    m_freeKB = freeKB;
+
+    QCOMPARE(Run(Args(QString(arguments).replace(u'@', m_dir->path()))), status);
+    QCOMPARE(m_err->Text(), QString(message).replace(u'@', m_dir->path()));
+    QCOMPARE(m_out->Text(), QString());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{"dangling", "file", "loop", "program"}));
+    QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The same settings from the command line and from the window give the same tree, byte for byte.
+void tst_CommandLine::runMatchesTheWindowsRun() {
+    const QString cli = m_dir->filePath("cli/frames");  // made by the run
+    QCOMPARE(Run(Args("--date 2024-03-16 --start 8 --end 10 --interval 15 --size 320x240 "
+                      "--depth 24 -y --output " +
+                      cli)),
+             int(kExitDone));
+    QCOMPARE(m_measured, cli + '/');  // the disk of the folder it made
+    QCOMPARE(m_measuredDateFolder, cli + "/240316");
+    // Answered already: the summary of what is written, no question.
+    QCOMPARE(m_err->Text(), QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
+                                           "105MB\n\nハードディスクの残:10GB\n"));
+    QVERIFY2(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
+                 .match(m_out->Text())
+                 .hasMatch(),
+             qPrintable(m_out->Text()));
+
+    const QString windowRoot = m_dir->filePath("window");
+    QVERIFY(QDir().mkpath(windowRoot));
+    const std::string root = windowRoot.toStdString() + '/';
+    TForm1 window({[root] { return root; },
+                   [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
+                   CaptionFont(96, m_context.locale)});
+    window.show();
+    window.findChild<QLabel*>("Label0")->setText("08");
+    window.findChild<QLabel*>("Label1")->setText("10");
+    window.findChild<QDateEdit*>("DTP0")->setDate(QDate(2024, 3, 16));
+    BoxAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok});
+    QTest::mouseClick(window.findChild<QPushButton*>("Btn1"), Qt::LeftButton);
+    QCOMPARE(boxes.shown.size(), 2);
+
+    const QStringList files = FilesUnder(cli);
+    QCOMPARE(files.size(), 480);
+    QCOMPARE(files.first(), QStringLiteral("240316/24031608/240316080000.bmp"));
+    QCOMPARE(FilesUnder(windowRoot), files);
+    for (const QString& f : files) {
+        if (ReadAll(cli + '/' + f) != ReadAll(windowRoot + '/' + f))
+            QFAIL(qPrintable("differs: " + f));
+    }
+}
+
+// Several days and the hour before midnight: one summary for all of it.
+void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("status");
+    QTest::newRow("defaults") << "--estimate" << kSummary240 << int(kExitDone);
+    QTest::newRow("a week to midnight") << "--estimate --days 7 --start 23 --end 24 --interval 1"
+                                        << "320X240の24bit画像:1枚あたり226KB\n25200枚の合計サイズ:"
+                                           "5.431GB\n\nハードディスクの残:10GB"
+                                        << int(kExitDone);
+    QTest::newRow("half an hour off") << "--estimate --off 00:15-00:45" << QStringLiteral(
+        "320X240の24bit画像:1枚あたり226KB\n120枚の合計サイズ:26MB\n\nハードディスクの残:10GB")
+                                      << int(kExitDone);
+    // Past what 32 bits of KiB hold, and past the disk: refused.
+    QTest::newRow("a year of whole days at 640x480x32")
+        << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
+        << "640X480の32bit画像:1枚あたり1201KB\n31622400枚の合計サイズ:"
+           "36219GB\n\nハードディスクの残:10GB"
+        << int(kExitRefused);
+}
+
+void tst_CommandLine::estimateOnlyPrintsTheSummary() {
+    QFETCH(QString, arguments);
+    QFETCH(QString, summary);
+    QFETCH(int, status);
+    QCOMPARE(Run(Args(arguments)), status);
+    QCOMPARE(m_out->Text(), summary + '\n');
+    QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(m_measured, Root() + '/');
+    QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+}
+
+void tst_CommandLine::everyDiskOfTheRunIsChecked_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("freeText");  // the summary's free space: the tightest disk's
+    QTest::newRow("the date on the small disk")
+        << "--date 2024-03-15" << int(kExitRefused) << "540MB";
+    QTest::newRow("two dates, the second on the small disk")
+        << "--date 2024-03-14 --days 2" << int(kExitRefused) << "540MB";
+    QTest::newRow("a date on the root's disk") << "--date 2024-03-14" << int(kExitDone) << "10GB";
+}
+
+// 240315 is a link to a small disk of its own: a run of several dates is held to the margin on
+// it for the frames that go there, as a run of that date alone is.
+void tst_CommandLine::everyDiskOfTheRunIsChecked() {
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, freeText);
+    const QString small = m_dir->filePath("small");
+    QVERIFY(QDir().mkpath(small));
+    QVERIFY(QFile::link(small, Root() + "/240315"));
+    const auto onSmall = [small](const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).canonicalFilePath().startsWith(small);
+    };
+    m_context.freeSpace.freeBytes = [&](const std::string& folder) {
+        return onSmall(folder) ? std::uint64_t(540) << 20 : std::uint64_t(kTenGiB) << 10;
+    };
+    m_context.freeSpace.fileSystemOf = [&](const std::string& path) {
+        return onSmall(path) ? std::uint64_t(2) : std::uint64_t(1);
+    };
+    QCOMPARE(Run(Args(arguments + " --estimate")), status);
+    const QString text = m_out->Text() + m_err->Text();
+    QVERIFY2(text.contains("ハードディスクの残:" + freeText + '\n'), qPrintable(text));
+}
+
+// --caption-face=western under a Japanese locale writes what a run under the C locale writes, so
+// any machine can write another's bytes.
+void tst_CommandLine::captionFaceCanBeNamed() {
+    const auto tree = [&](const QString& folder, const QString& more) {
+        const QString out = m_dir->filePath(folder);
+        if (Run(Args("--start 10 --end 11 --interval 15 -y --output " + out + more)) != kExitDone)
+            return QMap<QString, QByteArray>();
+        QMap<QString, QByteArray> files;
+        for (const QString& f : FilesUnder(out)) files[f] = ReadAll(out + '/' + f);
+        return files;
+    };
+    const QMap<QString, QByteArray> japanese = tree("japanese", "");
+    const QMap<QString, QByteArray> western = tree("western", " --caption-face=western");
+    m_context.locale = QLocale::c();
+    const QMap<QString, QByteArray> c = tree("c", "");
+    const QMap<QString, QByteArray> named = tree("named", " --caption-face japanese");
+    QCOMPARE(c.size(), 240);
+    QVERIFY(japanese != c);  // the faces differ here, else nothing below could fail
+    QVERIFY(western == c);
+    QVERIFY(named == japanese);
+}
+
+// The bytes of --output reach the file system as they were given, whatever the locale.
+void tst_CommandLine::outputPathKeepsItsBytes() {
+    const std::string folder = m_dir->path().toStdString() + "/bad\xff\xe9";
+    std::vector<std::string> args = Args("--yes --output");
+    args.push_back(folder);
+    QCOMPARE(Run(args), int(kExitDone));
+    struct stat info;
+    QCOMPARE(stat((folder + "/240315/24031500/240315000000.bmp").c_str(), &info), 0);
+    QCOMPARE(qint64(info.st_size), kFrameBytes);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir->path().toStdString()))
+        entries += entry.path().filename() != "program";
+    QCOMPARE(entries, 1);
+}
+
+void tst_CommandLine::answersAtTheTerminal_data() {
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Enter: yes, the default") << QByteArray("\n") << int(kExitDone);
+    QTest::newRow("y") << QByteArray("y\n") << int(kExitDone);
+    QTest::newRow("n") << QByteArray("n\n") << int(kExitRefused);
+    QTest::newRow("end of input") << QByteArray() << int(kExitRefused);
+    // Ctrl+C while the question waits: its status, nothing written.
+    QTest::newRow("a stop signal") << QByteArray("^C") << int(kExitSignalBase + SIGINT);
+}
+
+void tst_CommandLine::answersAtTheTerminal() {
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    std::fwrite(typed.constData(), 1, std::size_t(typed.size()), m_in->File());
+    std::rewind(m_in->File());
+    // A terminal whose read is cut short by Ctrl+C, as the signal interrupts it.
+    cookie_io_functions_t interrupted{};
+    interrupted.read = [](void*, char*, size_t) -> ssize_t {
+        raise(SIGINT);
+        errno = EINTR;
+        return -1;
+    };
+    FILE* const cut = fopencookie(nullptr, "r", interrupted);
+    const auto closeCut = qScopeGuard([cut] { std::fclose(cut); });
+    if (typed == "^C") m_context.streams.in = cut;
+    m_context.streams.inIsTerminal = true;
+    QCOMPARE(Run(Args("--end 1 --output " + Root() + "/out")), status);
+    QVERIFY(m_err->Text().startsWith("本当にやる?\n" + kSummary240 + "\n[Y/n] "));
+    QCOMPARE(FilesUnder(Root()).size(), status == kExitDone ? 240 : 0);
+    // A folder made for --output goes again when the run does not.
+    QCOMPARE(QFileInfo::exists(Root() + "/out"), status == kExitDone);
+}
+
+void tst_CommandLine::progressLineFitsTheTerminal_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("line");  // after 100 of 240 frames, the last 50 in 5 s
+    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left";
+    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left";
+    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s";
+    QTest::newRow("20") << 20 << "100/240  41%";
+    QTest::newRow("5") << 5 << "100/";
+}
+
+// Drawn on a terminal only, never wider than it (its width asked as it draws), the rate and the
+// time left from the last seconds, and cleared at the end.
+void tst_CommandLine::progressLineFitsTheTerminal() {
+    QFETCH(int, columns);
+    QFETCH(QString, line);
+    m_context.streams.errIsTerminal = true;
+    m_context.streams.columns = [columns] { return columns; };
+    TerminalRunView view(m_context.streams);
+    view.SetProgressMaximum(240);
+    view.ShowProgress();
+    // A slow start (50 frames in 50 s), then 10 frames a second.
+    for (int frame = 1; frame <= 100; ++frame) {
+        m_steadyMs += frame <= 50 ? 1000 : 100;
+        view.StepProgress();
+    }
+    const QStringList drawn = m_err->Text().split(u'\r', Qt::SkipEmptyParts);
+    QVERIFY(drawn.size() >= 100);
+    for (const QString& each : drawn) QVERIFY2(each.size() - 3 < columns, qPrintable(each));
+    QCOMPARE(drawn.last(), line + "\x1b[K");
+    view.HideProgress();
+    QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
+
+    // Live: written, the next stamp, the skipped.
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3);
+    const QString live = columns >= 40   ? "100 written  next 10:00:20  3 skipped"
+                         : columns >= 30 ? "100 written  next 10:00:20"
+                         : columns >= 20 ? "100 written"
+                                         : "100 ";
+    QVERIFY2(m_err->Text().endsWith('\r' + live + "\x1b[K"), qPrintable(m_err->Text().right(60)));
+
+    // Not on a terminal: nothing.
+    m_context.streams.errIsTerminal = false;
+    Capture quiet;
+    m_context.streams.err = quiet.File();
+    TerminalRunView silent(m_context.streams);
+    silent.ShowProgress();
+    silent.StepProgress();
+    silent.HideProgress();
+    QCOMPARE(quiet.Text(), QString());
+}
+
+void tst_CommandLine::stopSignalLeavesOnlyWholeFrames_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << "Ctrl+C";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+}
+
+// A whole run with standard error on a terminal: the summary, the progress line drawn and
+// cleared, the completion text on standard output, every frame.
+void tst_CommandLine::wholeRunOnATerminal() {
+    m_context.streams.errIsTerminal = true;
+    m_context.streams.columns = [] { return 60; };
+    m_context.streams.steadyMs = [this] { return m_steadyMs += 300; };
+    QCOMPARE(Run(Args("-y --start 10 --end 11 --output " + Root() + "/out")), int(kExitDone));
+    const QString err = m_err->Text();
+    QVERIFY2(err.startsWith(kSummary240 + "\n\r0/240"), qPrintable(err.left(200)));
+    QVERIFY2(err.contains(QRegularExpression("\r\\d+/240 +\\d+%")), qPrintable(err.right(200)));
+    QVERIFY2(err.endsWith("\r\x1b[K"), qPrintable(err.right(40)));
+    for (const QString& line : err.split(u'\r')) QVERIFY2(line.size() - 3 < 60, qPrintable(line));
+    QVERIFY(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
+                .match(m_out->Text())
+                .hasMatch());
+    QCOMPARE(FilesUnder(Root() + "/out").size(), 240);
+}
+
+// A stop signal ends the run after the frame being written: no completion line, every file
+// whole, how many were written, and the status 128 + the signal.
+void tst_CommandLine::stopSignalLeavesOnlyWholeFrames() {
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    const QString hour = Root() + "/240315/24031500";
+    std::atomic<bool> stop = false;
+    std::thread presser([&] {
+        while (!stop && QDir(hour).entryList(QDir::Files).size() < 20) usleep(200);
+        if (!stop) kill(getpid(), signal);
+    });
+    // 10,800 frames: the run is still going when the signal comes, however slow the machine.
+    const int status = Run(Args("--yes --interval 1 --end 3"));
+    stop = true;
+    presser.join();
+
+    QCOMPARE(status, 128 + signal);
+    QCOMPARE(m_out->Text(), QString());
+    const QStringList files = FilesUnder(Root());
+    QVERIFY2(files.size() >= 20 && files.size() < 10800, qPrintable(QString::number(files.size())));
+    QVERIFY2(m_err->Text().endsWith(QStringLiteral("dayframes: stopped by %1 after %2 of 10800 "
+                                                   "frames; those written stay, every one whole\n")
+                                        .arg(name)
+                                        .arg(files.size())),
+             qPrintable(m_err->Text()));
+    for (const QString& f : files) QCOMPARE(QFileInfo(Root() + '/' + f).size(), kFrameBytes);
+}
+
+void tst_CommandLine::manifestOfARun_data() {
+    QTest::addColumn<QString>("manifest");  // "@" stands for the test's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("frames");  // on disk after it
+    QTest::addColumn<QString>("err");  // how standard error ends
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
+                                          << "ハードディスクの残:10GB\n";
+    // The completion line goes to standard error, beside the summary.
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("a stream that takes nothing")
+        << "/dev/full" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
+               SystemErrorText(ENOSPC) + '\n';
+}
+
+// The manifest from the command line: one row for each stamp, the frames there and no others;
+// on standard output, nothing else is there; one that cannot be written ends the run, naming it.
+void tst_CommandLine::manifestOfARun() {
+    QFETCH(QString, manifest);
+    QFETCH(int, status);
+    QFETCH(int, frames);
+    QFETCH(QString, err);
+    const QString path = QString(manifest).replace(u'@', m_dir->path());
+    QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
+    const QString errText = m_err->Text();
+    if (err == "TIME") {
+        QVERIFY2(QRegularExpression("\\n\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
+                     .match(errText)
+                     .hasMatch(),
+                 qPrintable(errText));
+    } else {
+        QVERIFY2(errText.endsWith(err), qPrintable(errText));
+    }
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), frames);
+    if (status != kExitDone) return;
+
+    const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    QStringList lines = csv.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), 240);
+    QStringList written;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u',');
+        QCOMPARE(fields.size(), 4);
+        if (fields[3] == "written") written << fields[0];
+        QCOMPARE(fields[3], QLatin1String(fields[1] >= "2024-03-15T00:30:00" &&
+                                                  fields[1] < "2024-03-15T00:45:00"
+                                              ? "off"
+                                              : "written"));
+    }
+    QCOMPARE(written, files);
+    QCOMPARE(lines[120], QStringLiteral("240315/24031500/240315003000.bmp,2024-03-15T00:30:00,0,off"));
+    const QDateTime stamp(QDate(2024, 3, 15), QTime(0, 59, 45));
+    QCOMPARE(QFileInfo(Root() + "/240315/24031500/240315005945.bmp").lastModified(), stamp);
+}
+
+void tst_CommandLine::encodedFramesFromTheCommandLine_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("jpeg") << "jpeg" << ".jpg";
+    QTest::newRow("png") << "png" << ".png";
+}
+
+// --format: the same tree with other names, the summary's size per frame that of an encoded
+// frame, the manifest's bytes those of each file.
+void tst_CommandLine::encodedFramesFromTheCommandLine() {
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    const QString manifest = m_dir->filePath("m.csv");
+    QCOMPARE(Run(Args("--yes --jobs 3 --manifest " + manifest + " --format " + format)),
+             int(kExitDone));
+    const QRegularExpressionMatch summary =
+        QRegularExpression("^320X240の24bit画像:1枚あたり(\\d+)KB\n240枚の合計サイズ:")
+            .match(m_err->Text());
+    QVERIFY2(summary.hasMatch(), qPrintable(m_err->Text()));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), "240315/24031500/240315000000" + extension);
+    qint64 total = 0;
+    QStringList lines = QString::fromUtf8(ReadAll(manifest)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 242);
+    for (int i = 0; i < files.size(); ++i) {
+        const qint64 bytes = QFileInfo(Root() + '/' + files[i]).size();
+        total += bytes;
+        QCOMPARE(lines[i + 1].section(u',', 0, 0), files[i]);
+        QCOMPARE(lines[i + 1].section(u',', 2, 2).toLongLong(), bytes);
+    }
+    QVERIFY(total <= summary.captured(1).toLongLong() * 1024 * 240 * 101 / 100);
+}
+
+// A live camera from 23:59:40 to midnight at 5 s: four frames, each when the clock reaches it.
+void tst_CommandLine::liveRecordsFromNowToTheEnd() {
+    std::int64_t now =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38)).toMSecsSinceEpoch() * 1'000'000;
+    QList<std::int64_t> writtenAt;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    m_context.fileCalls.renameat2 = [&](int a, const char* from, int b, const char* to,
+                                        unsigned flags) {
+        writtenAt << now;
+        return ::renameat2(a, from, b, to, flags);
+    };
+    QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
+    QCOMPARE(FilesUnder(Root()),
+             (QStringList{"240315/24031523/240315235940.bmp", "240315/24031523/240315235945.bmp",
+                          "240315/24031523/240315235950.bmp", "240315/24031523/240315235955.bmp"}));
+    QCOMPARE(writtenAt.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(writtenAt[i],
+                 QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() *
+                     1'000'000);
+    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"),
+             qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+             qPrintable(m_err->Text()));
+    (void)kNs;
+}
+
+void tst_CommandLine::lostOutputIsAFailure_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("help") << "--help";
+    QTest::newRow("estimate") << "--estimate";
+    QTest::newRow("completion line") << "--yes";
+}
+
+// Standard output that cannot be written (a full disk, a closed pipe) fails the program, as a
+// GNU tool does.
+void tst_CommandLine::lostOutputIsAFailure() {
+    QFETCH(QString, arguments);
+    FILE* full = std::fopen("/dev/full", "w");
+    QVERIFY(full);
+    m_context.streams.out = full;
+    const int status = Run(Args(arguments));
+    std::fclose(full);
+    QCOMPARE(status, int(kExitFailed));
+    QVERIFY2(m_err->Text().endsWith("dayframes: write error: " + SystemErrorText(ENOSPC) + '\n'),
+             qPrintable(m_err->Text()));
+}
+
+// A frame that cannot be written: the box's text, then which file and why.
+void tst_CommandLine::failureNamesTheFrameAndWhy() {
+    m_context.fileCalls.writev = [](int, const iovec*, int) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    QCOMPARE(Run(Args("--yes")), int(kExitFailed));
+    const QString frame = Root() + "/240315/24031500/240315000000.bmp";
+    QVERIFY2(m_err->Text().endsWith("dayframes: ストリームへの書き込みエラー.\ndayframes: " +
+                                    frame + ": " + SystemErrorText(EIO) + '\n'),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()), QStringList());
+}
+
+void tst_CommandLine::theProgram_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");  // a line of standard output or error
+    QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
+    QTest::newRow("version") << "--version" << int(kExitDone)
+                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
+    QTest::newRow("unknown option")
+        << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
+    // Disk or no disk, a run nobody can confirm is refused.
+    QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
+    // Without options it is the window, which needs a display: it says so.
+    QTest::newRow("the window, no display")
+        << "" << 1
+        << "dayframes: no display to open the window on; options run without one: --help";
+}
+
+// The installed program itself, with no display: options reach the run, not Qt.
+void tst_CommandLine::theProgram() {
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString binary = program.filePath("dayframes");
+    QVERIFY(QFile::copy(DAYFRAMES_BINARY, binary));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    process.start(binary,
+                  QString(arguments).replace(u'@', m_dir->path()).split(u' ', Qt::SkipEmptyParts));
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
+            .split(u'\n');
+    if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
+    for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
+    QCOMPARE(FilesUnder(m_dir->path()), QStringList());
+    QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
+}
+
+// Installed system-wide, the tree goes to the user's folder, never beside the program, made
+// for a run that goes ahead and gone again with one that does not; --output still decides.
+void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
+    const QString user = m_dir->filePath("home/dayframes");
+    m_context.userFolder = user.toStdString() + '/';
+    QCOMPARE(Run(Args("--start 5 --end 2 --yes")), int(kExitRefused));
+    QVERIFY(!QFileInfo::exists(user));
+    QCOMPARE(Run(Args("--yes")), int(kExitDone));
+    QCOMPARE(FilesUnder(user).size(), 240);
+    QCOMPARE(FilesUnder(Root()), QStringList());
+    QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
+    QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
+    QCOMPARE(FilesUnder(Root()), QStringList());
+}
+
+QTEST_MAIN(tst_CommandLine)
+#include "tst_command_line.moc"

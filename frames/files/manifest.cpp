@@ -91,6 +91,7 @@ void Manifest::Tick() {
 
 void Manifest::Flush() {
     m_flushedMs = m_steadyMs();
+    if (m_failed) return;
     errno = 0;
     bool stored = std::fwrite(m_ready.data(), 1, m_ready.size(), m_out) == m_ready.size() &&
                   std::fflush(m_out) == 0;
@@ -103,6 +104,7 @@ void Manifest::Flush() {
         return;
     }
     m_ready.clear();
+    m_failed = true;
     if (m_stored >= 0) {
         // A row cut short is taken back: the file ends in the last whole one.
         __fpurge(m_out);

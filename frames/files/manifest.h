@@ -56,6 +56,7 @@ private:
     QString m_name;
     std::function<std::int64_t()> m_steadyMs;
     std::int64_t m_flushedMs = 0;
+    bool m_failed = false;  // reported once: nothing more is written
     long long m_stored = -1;  // bytes of whole rows in the file; -1: a stream, not a file
     std::string m_ready;
     std::deque<Held> m_held;

@@ -64,12 +64,13 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
     Recorder record(options.manifest, root, files);
     try {
         Dispatch(settings, glyphs, root, disk, files, record, view, options, result);
-    } catch (const Failure&) {
-        // The manifest lists the frames that are there; the failure that ended the run is the
-        // one reported.
+    } catch (Failure& failure) {
+        // The manifest lists the frames that are there; one that cannot be finished is
+        // reported too, after the failure that ended the run.
         try {
             record.Finish();
-        } catch (const Failure&) {
+        } catch (const Failure& manifest) {
+            failure.SetAlso(manifest);
         }
         throw;
     }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "failure.h"
 #include "font_faces.h"
@@ -110,6 +111,8 @@ private slots:
     void manifestListsExactlyTheFramesThere();
     void manifestRowsAsTheyStand();
     void manifestReachesTheFileWithinASecond();
+    void manifestRowsFollowTheDisk_data();
+    void manifestRowsFollowTheDisk();
     void fileTimesAreTheStamps_data();
     void fileTimesAreTheStamps();
 
@@ -379,6 +382,64 @@ void tst_Archive::manifestReachesTheFileWithinASecond() {
     // Flushed after frames 3 (1.2 s) and 6 (2.4 s), and at the end.
     QCOMPARE(rowsSeen, (QList<int>{0, 0, 0, 3, 3, 3, 6, 6}));
     QCOMPARE(WrittenPaths(fixture.Rows()).size(), 8);
+}
+
+void tst_Archive::manifestRowsFollowTheDisk_data() {
+    QTest::addColumn<bool>("rerun");
+    QTest::addColumn<int>("format");
+    QTest::newRow("fresh") << false << int(FrameFileFormat::Bmp);
+    QTest::newRow("rerun") << true << int(FrameFileFormat::Bmp);
+    QTest::newRow("fresh, encoded") << false << int(FrameFileFormat::Jpeg);
+}
+
+// A `written` row reaches the manifest's file only once its frame is on the disk: its data
+// synced, then its folder, so that a power cut can take no frame the manifest lists.
+void tst_Archive::manifestRowsFollowTheDisk() {
+    QFETCH(bool, rerun);
+    QFETCH(int, format);
+    const RunSettings s = Hours(8, 9);
+    const QString root = m_dir->filePath("tree");
+    RunOptions options = Options(root);
+    options.fileFormat = FrameFileFormat(format);
+    if (rerun) {
+        RecordingView view;
+        RunFrames(s, view, options);
+    }
+    ManifestFixture fixture(m_dir->filePath("manifest.csv"));
+    options.manifest = &fixture.manifest;
+    std::set<ino_t> synced, durable;  // by their data, and with their folder too
+    QStringList ahead;                // rows found in the file before their frame was durable
+    const auto check = [&] {
+        const QList<QByteArray> lines = ReadAll(fixture.path).split('\n');
+        for (const QByteArray& line : lines.mid(1, lines.size() - 2)) {
+            const QList<QByteArray> fields = line.chopped(1).split(',');
+            struct stat info;
+            if (fields.size() == 4 && fields[3] == "written" &&
+                (::stat(qPrintable(root + '/' + fields[0]), &info) != 0 ||
+                 !durable.count(info.st_ino)))
+                ahead << QString::fromUtf8(fields[0]);
+        }
+    };
+    options.fileCalls.fdatasync = [&](int fd) {
+        struct stat info;
+        if (::fstat(fd, &info) == 0) synced.insert(info.st_ino);
+        return ::fdatasync(fd);
+    };
+    options.fileCalls.fsync = [&](int fd) {
+        const int result = ::fsync(fd);
+        durable.insert(synced.begin(), synced.end());
+        return result;
+    };
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        check();
+        fixture.steadyMs += 300;
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    RunFrames(s, view, options);
+    check();
+    QCOMPARE(ahead, QStringList());
+    QCOMPARE(WrittenPaths(fixture.Rows()).size(), 240);
 }
 
 void tst_Archive::fileTimesAreTheStamps_data() {

@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "frame_files.h"
+#include "run_lock.h"
 #include "test_support.h"
 
 namespace {
@@ -86,6 +87,7 @@ private slots:
     void replacesWhatStandsThere();
     void leftoversOfRunsNoLongerRunningAreRemoved_data();
     void leftoversOfRunsNoLongerRunningAreRemoved();
+    void lockTellsARunningRunFromAnEndedOne();
     void temporaryFileReplacedIsNotPublished();
     void publicationOrder_data();
     void publicationOrder();
@@ -289,6 +291,52 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
                                  : QStringList());
 }
 
+// A run's lock is held while its process lives, however it ends; a later run sees it free once
+// that process is gone (killed: its file stays), removes the files of ended runs, and its own
+// when it ends.
+void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    int toParent[2], toChild[2];
+    QCOMPARE(pipe(toParent), 0);
+    QCOMPARE(pipe(toChild), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        RunLock other(folder);
+        (void)!write(toParent[1], other.Token().data(), other.Token().size());
+        char go;
+        (void)!read(toChild[0], &go, 1);
+        _exit(0);  // as a killed run: its file is left behind
+    }
+    QVERIFY(child > 0);
+    char token[16];
+    QCOMPARE(read(toParent[0], token, sizeof token), ssize_t(sizeof token));
+    const std::string theirs(token, sizeof token);
+    QVERIFY(IsRunToken(theirs));
+    const QString theirFile = dir.filePath(QString::fromStdString(LockFileName(theirs)));
+    QStringList left;
+    {
+        const RunLock mine(folder);
+        QVERIFY(mine.Token() != theirs);
+        QVERIFY(QFileInfo::exists(dir.filePath(QString::fromStdString(LockFileName(mine.Token())))));
+        QVERIFY(mine.IsLive(theirs));
+        mine.RemoveEnded();
+        QVERIFY(QFileInfo::exists(theirFile));
+        QCOMPARE(write(toChild[1], "x", 1), ssize_t(1));
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(QFileInfo::exists(theirFile));
+        QVERIFY(!mine.IsLive(theirs));
+        QVERIFY(!mine.IsLive("0123456789abcdef"));  // no file at all
+        mine.RemoveEnded();
+        QVERIFY(!QFileInfo::exists(theirFile));
+        QVERIFY(mine.IsLive(mine.Token()));
+    }
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
 // Another writer puts its own file at the run's temporary name between the write and the rename:
 // it is not published, the old frame stays, and the failure names the file.
 void tst_FrameFiles::temporaryFileReplacedIsNotPublished() {
@@ -350,7 +398,7 @@ void tst_FrameFiles::publicationOrder() {
     if (replacing)
         for (const QString& f : frames) QVERIFY(WriteAll(tree.HourFolder() + '/' + f, "old"));
 
-    // Each frame's steps; the sync thread and the pool make theirs on threads of their own.
+    // Each frame's steps; the sync thread makes its own on a thread of its own.
     std::mutex mutex;
     std::map<int, int> frameOf;  // open descriptor: frame
     std::vector<QStringList> seen(2);
@@ -414,7 +462,10 @@ void tst_FrameFiles::publicationOrder() {
     };
     const FrameRaster raster = TestRaster();
     {
-        FrameFiles files(calls, Publication(publication));
+        // Old files let go here, not on the pool's threads, so that the order shows when.
+        SharedFiles disk(calls, 1, "00000000000000aa", [](std::string_view) { return true; });
+        disk.pool.reset();
+        FrameFiles files(disk, Publication(publication));
         files.OnPublished([&](std::uint64_t frame) {
             std::lock_guard lock(mutex);
             step(int(frame), "published");
@@ -425,15 +476,8 @@ void tst_FrameFiles::publicationOrder() {
         tree.Names().SetStamp({0, 0, 15});
         files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster, {1});
         files.Flush();
-    }  // the pool's last holds let go
-    for (QStringList& frame : seen) {
-        // The pool lets an old file go on its own thread, after it was handed over: before or
-        // after the report, both after the folder's sync.
-        const qsizetype n = frame.size();
-        if (n >= 2 && frame[n - 1] == "release" && frame[n - 2] == "published")
-            frame.swapItemsAt(n - 1, n - 2);
-        QCOMPARE(frame, steps);
     }
+    for (const QStringList& frame : seen) QCOMPARE(frame, steps);
     QCOMPARE(tree.HourEntries(), frames);
     for (const QString& f : frames)
         QCOMPARE(ReadAll(tree.HourFolder() + '/' + f),

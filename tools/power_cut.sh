@@ -43,6 +43,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 # A copy: a rebuild meanwhile changes nothing under the script.
 cp build/default/app/dayframes "$work/dayframes"
 program=$work/dayframes
@@ -225,17 +226,37 @@ sys.exit(1 if bad else 0)
 PY
 }
 
-check_cuts() {  # LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS
-  local label=$1 old=$2 new=$3 sub=$4 manifest=$5 options=$6 failed=0
-  while read -r n when seconds _; do
-    attach "$host/cuts/$n.img" "$work/cut" "$options"
+# Each cut checked on a mount of its own, several at once; the lines in the cuts' order.
+check_one() {  # N LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS WHEN SECONDS
+  local n=$1 label=$2 old=$3 new=$4 sub=$5 manifest=$6 options=$7 when=$8 seconds=$9
+  local mnt=$work/cut.$n dev m=- status=0
+  dev=$(losetup --find --show --direct-io=off "$host/cuts/$n.img") || return 1
+  mkdir -p "$mnt"
+  mount -o "$options" "$dev" "$mnt" || { losetup -d "$dev"; return 1; }
+  [ "$manifest" = - ] || m=$mnt/$manifest
+  {
     printf '%-16s %-8s cut %s %-6s %5s s: ' "$fs" "$label" "$n" "$when" "$seconds"
-    local m=-
-    [ "$manifest" = - ] || m=$work/cut/$manifest
-    check_cut "$old" "$new" "$work/cut/$sub" "$m" || failed=1
-    detach "$work/cut"
-    rm -f "$host/cuts/$n.img"
+    check_cut "$old" "$new" "$mnt/$sub" "$m" || status=1
+  } >"$host/cuts/$n.out"
+  umount "$mnt"
+  losetup -d "$dev"
+  rm -f "$host/cuts/$n.img"
+  return $status
+}
+
+check_cuts() {  # LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS
+  local failed=0 pids=() n when seconds
+  while read -r n when seconds _; do
+    check_one "$n" "$@" "$when" "$seconds" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "${CHECKS:-8}" ]; then
+      wait "${pids[0]}" || failed=1
+      pids=("${pids[@]:1}")
+    fi
   done <"$host/cuts/labels"
+  for p in "${pids[@]}"; do wait "$p" || failed=1; done
+  cat "$host"/cuts/*.out
+  rm -f "$host"/cuts/*.out
   return $failed
 }
 

@@ -17,6 +17,10 @@ FrameFiles::FrameFiles(SharedFiles& disk, Publication publication)
     : m_disk(disk),
       m_calls(disk.calls),
       m_publication(publication),
+      m_folders(m_calls,
+                [this](int parent, const char* name, int flags, int& error, bool& made) {
+                    return OpenFolder(parent, name, flags, error, made);
+                }),
       m_tempSuffix('.' + disk.token + ".part") {
     m_pending.reserve(kMaxPendingFrames);
 }
@@ -27,6 +31,10 @@ FrameFiles::FrameFiles(FileCalls calls, Publication publication)
       m_disk(*m_ownDisk),
       m_calls(m_disk.calls),
       m_publication(publication),
+      m_folders(m_calls,
+                [this](int parent, const char* name, int flags, int& error, bool& made) {
+                    return OpenFolder(parent, name, flags, error, made);
+                }),
       m_tempSuffix('.' + m_disk.token + ".part") {
     m_pending.reserve(kMaxPendingFrames);
 }
@@ -35,8 +43,6 @@ FrameFiles::~FrameFiles() {
     DiscardPending();
     // Every old file's blocks are freed before the run reports anything.
     if (m_ownDisk) m_ownDisk->pool.reset();
-    CloseFolder(m_hourFolder);
-    CloseFolder(m_dateFolder);
 }
 
 void FrameFiles::Flush() {
@@ -53,9 +59,8 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
                                 const FrameFileTag& tag) {
-    if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
-    int folder = HourFolder(names, false);
+    int folder = FrameFolder(names, false);
     try {
         if (m_publication == Publication::WholeOnly)
             return Replace(folder, names.FrameEntry(), names.FramePath(), parts, tag);
@@ -77,8 +82,9 @@ void FrameFiles::WriteFresh(int& folder, const OutputNames& names, const FrameFi
     if (Durable()) Reserve(frame, false);
     int fd = CreateFile(folder, name);
     if (fd < 0 && errno == ENOENT) {
-        // The hour folder went away since it was opened: made again, as before every frame.
-        folder = HourFolder(names, true);
+        // The frame's folder went away since it was opened: made again, as before every
+        // frame.
+        folder = FrameFolder(names, true);
         fd = CreateFile(folder, name);
     }
     if (fd < 0) {

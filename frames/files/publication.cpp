@@ -72,16 +72,17 @@ int FrameFiles::Wait(Pending& frame) {
 void FrameFiles::Rename(Pending& frame) {
     const char* temp = frame.temp.c_str();
     struct stat standing;
-    if (m_calls.fstatat(m_hourFolder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+    const int folder = m_folders.FrameFolder();
+    if (m_calls.fstatat(folder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
         standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode) {
         // Something else was put at this run's own temporary name: it is not published.
-        const std::string tempPath = m_hourPath + '/' + frame.temp;
+        const std::string tempPath = m_folders.FrameFolderPath() + '/' + frame.temp;
         LetGo(frame);
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
     if (Retried([&] {
-            return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
+            return m_calls.renameat2(folder, temp, folder, frame.name.c_str(), 0);
         }) != 0) {
         const int error = errno;  // a folder at the frame's name stays, and says so
         Discard(frame);
@@ -112,7 +113,7 @@ void FrameFiles::Publish(std::size_t count) {
     // The names reach the disk before the old files' blocks may be taken by other frames, and
     // before anything is told of them.
     int folderError = 0;
-    if (placed > 0 && Retried([&] { return m_calls.fsync(m_hourFolder); }) != 0)
+    if (placed > 0 && Retried([&] { return m_calls.fsync(m_folders.FrameFolder()); }) != 0)
         folderError = errno;
     for (std::size_t i = 0; i < placed; ++i) {
         LetGo(m_pending[i]);
@@ -134,7 +135,8 @@ void FrameFiles::DiscardPending() {
 void FrameFiles::Discard(Pending& frame) {
     (void)Wait(frame);
     if (!frame.temp.empty())
-        (void)Retried([&] { return m_calls.unlinkat(m_hourFolder, frame.temp.c_str(), 0); });
+        (void)Retried(
+            [&] { return m_calls.unlinkat(m_folders.FrameFolder(), frame.temp.c_str(), 0); });
     LetGo(frame);
 }
 

@@ -94,6 +94,8 @@ bool EncodedWriter::Settle(Date& d) {
     try {
         m_pool.Take(m_file);
     } catch (const Failure& f) {
+        // The frames before it are whole: they reach their names, and their rows, first.
+        d.files.Flush();
         throw EncodeFailure(d.names.FramePath(), f);
     }
     PublishFrame(

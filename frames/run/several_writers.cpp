@@ -69,8 +69,14 @@ using SpanWrite = std::function<void(const RunSettings& settings, const QDate& d
 class SeveralWriters {
 public:
     SeveralWriters(const RunSettings& settings, const std::string& root,
-                   const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options)
-        : m_settings(settings), m_root(root), m_glyphs(glyphs), m_view(view), m_options(options) {
+                   const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                   const RunOptions& options)
+        : m_settings(settings),
+          m_root(root),
+          m_glyphs(glyphs),
+          m_disk(disk),
+          m_view(view),
+          m_options(options) {
         for (int day = 0; day < options.days; ++day)
             for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
                 for (int minute = 0; minute < 60; minute += kSpanMinutes)
@@ -96,6 +102,7 @@ private:
     const RunSettings& m_settings;
     const std::string& m_root;
     const CaptionGlyphs& m_glyphs;
+    SharedFiles& m_disk;  // one sync thread, pool and descriptor budget for all writers
     RunView& m_view;
     const RunOptions& m_options;
     std::vector<Span> m_spans;
@@ -124,7 +131,7 @@ void SeveralWriters::Run(int writers, int encoders, RunResult& result) {
 // run stops.
 void SeveralWriters::WriteSpans(int encoders) {
     try {
-        FrameFiles files(m_options.fileCalls, Publication::InPlace);
+        FrameFiles files(m_disk, PublicationOf(m_options));
         const std::function<void()> written = [this] {
             m_written.fetch_add(1, std::memory_order_relaxed);
         };
@@ -226,8 +233,8 @@ void SeveralWriters::CatchUp() {
 }  // namespace
 
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
-                           int writers, RunResult& result) {
-    SeveralWriters(settings, root, glyphs, view, options)
+                           const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                           const RunOptions& options, int writers, RunResult& result) {
+    SeveralWriters(settings, root, glyphs, disk, view, options)
         .Run(writers, std::max(options.jobs / writers, 1), result);
 }

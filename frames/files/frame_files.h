@@ -38,11 +38,12 @@ struct FrameFileTag {
 };
 
 // Writes a run's frame files, and nothing outside the run's tree:
-//  - the date folder is made when missing and opened once (it may be a link, to another disk);
-//  - hour folders are made and opened below it without following a link, and every frame is
-//    created relative to its open hour folder. Before each frame both folders are checked to
-//    stand at their names still: a folder moved away or replaced ends the run there, one that
-//    was removed is made again;
+//  - the folders of a frame's path (the date and hour folders, or a names pattern's levels) are
+//    kept by FolderLevels: the first made when missing and opened (it may be a link, to another
+//    disk), each below it made and opened without following a link, and every frame created
+//    relative to its open folder. Before each frame every level is checked to stand at its name
+//    still: a folder moved away or replaced ends the run there, one that was removed is made
+//    again;
 //  - a frame that replaces an entry is written under a temporary name of this process's own
 //    beside it (".<name>.<pid>.part"), made durable, checked to be the file written, and renamed
 //    over the entry: whatever fails, even the power, the old entry is as it was, or the new
@@ -51,8 +52,8 @@ struct FrameFileTag {
 //    (ext4), the rename alone; elsewhere the write-out is started at once and a few frames are
 //    synced together before they are renamed into place. A frame published whole only (live)
 //    is synced before its name appears;
-//  - temporary files of runs no longer running are removed from each existing hour folder the
-//    run enters;
+//  - temporary files of runs no longer running are removed from each existing frame folder the
+//    run enters (they lie beside their frames, at no other level);
 //  - the old file's last hold is closed on a release pool, so that freeing its blocks does not
 //    hold up the loop. The pool holds no more descriptors than the process can spare, and a
 //    create or write that runs out of descriptors or disk space waits for it, then writes the

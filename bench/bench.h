@@ -63,6 +63,7 @@ struct BenchOptions {
     int rounds = 5;
     std::string keep;
     std::string cases;
+    bool fresh = false;  // no reruns
     bool help = false;
 };
 // The options; a usage error or --help ends the program.

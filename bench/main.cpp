@@ -69,7 +69,7 @@ private:
 // Each case on a fresh tree, then a rerun over it (or its ceiling once); the order of the cases
 // alternates between rounds.
 Timings RunRounds(const Bench& b, const std::vector<BenchCase>& cases, const std::string& base,
-                  int rounds) {
+                  int rounds, bool reruns) {
     Timings t;
     Progress progress;
     for (int round = 0; round < rounds; ++round) {
@@ -93,6 +93,7 @@ Timings RunRounds(const Bench& b, const std::vector<BenchCase>& cases, const std
             progress.Show(round, rounds, i, order.size(), c.name + ", fresh");
             t.seconds[c.name + " fresh"].push_back(Timed([&] { RunCase(b, c, root); }));
             t.bytes[c.name] = TreeBytes(root);
+            if (!reruns) continue;
             Settle(base);
             progress.Show(round, rounds, i, order.size(), c.name + ", rerun");
             t.seconds[c.name + " rerun"].push_back(Timed([&] { RunCase(b, c, root); }));
@@ -155,11 +156,11 @@ int main(int argc, char** argv) {
     const bool rotating = SystemRotatingDisk(base);
     for (const FrameFileFormat f : {FrameFileFormat::Bmp, FrameFileFormat::Jpeg}) {
         const RunThreads t = MachineThreads(f, SystemCores(), rotating);
-        std::printf("the default for %s here: %d writers, %d jobs (%d cores, a disk that %s)\n",
+        std::printf("the default for %s here: writers %d, jobs %d (%d cores, a disk that %s)\n",
                     ExtensionOf(f) + 1, t.writers, t.jobs, SystemCores(),
                     rotating ? "rotates" : "does not rotate");
     }
-    Timings timings = RunRounds(b, cases, base, options.rounds);
+    Timings timings = RunRounds(b, cases, base, options.rounds, !options.fresh);
     if (!options.keep.empty()) {
         const std::string kept = std::filesystem::absolute(options.keep).string() + '/';
         std::filesystem::create_directories(kept);

@@ -24,6 +24,8 @@ std::vector<OptionRow<BenchOptions>> BenchRows() {
     rows.push_back({"cases", 0, "LIST",
                     QStringLiteral("only these cases, by their names, comma-separated"),
                     [](BenchOptions& o, const std::string& v) { o.cases = v; }});
+    rows.push_back({"fresh", 0, nullptr, QStringLiteral("fresh trees only, no reruns"),
+                    [](BenchOptions& o, const std::string&) { o.fresh = true; }});
     rows.push_back({"keep", 0, "DIR",
                     QStringLiteral("also write one window run's tree into DIR (timed),\nand "
                                    "leave it there"),

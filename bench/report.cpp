@@ -89,6 +89,7 @@ void Report(const Bench& b, const std::vector<BenchCase>& cases, Timings& t, int
         for (const BenchCase& c : cases) {
             if (c.WritesTree() != (*tree != '\0')) continue;
             const std::string key = c.WritesTree() ? c.name + ' ' + tree : c.name;
+            if (t.seconds[key].empty()) continue;  // no reruns asked for
             const double s = Median(t.seconds[key]);
             const double frames = double(b.count) * c.days;
             std::printf("%-22s %9.0f frames/s", key.c_str(), frames / s);
@@ -98,6 +99,10 @@ void Report(const Bench& b, const std::vector<BenchCase>& cases, Timings& t, int
     }
     const Ratios ratios(b, cases, t);
     for (const char* tree : {"fresh", "rerun"}) {
+        if (!t.seconds.empty() && std::none_of(t.seconds.begin(), t.seconds.end(), [&](auto& s) {
+                return s.first.ends_with(tree) && !s.second.empty();
+            }))
+            continue;
         for (const Pair& p : Pairs()) {
             const BenchCase* a = ratios.Find(p.a);
             const BenchCase* over = ratios.Find(p.over);

@@ -175,6 +175,12 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
+    // run starts at the instant the summary counted from.
+    if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
+        run.liveFrom = LiveStart(context.clock);
+        if (CountRunFrames(settings, run) == 0) return Ending::NothingLeft;
+    }
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
@@ -187,8 +193,8 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
-    const QString skipped =
-        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
     if (result.stopped) {
         PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
                                                  "written stay, every one whole")

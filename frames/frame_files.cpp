@@ -471,6 +471,10 @@ void FrameFiles::Publish(Pending& frame) {
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
+    if (m_beforeRename && !m_beforeRename(frame.frame)) {
+        Discard(frame);
+        return;
+    }
     if (Retried([&] {
             return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
         }) != 0) {

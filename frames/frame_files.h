@@ -113,6 +113,14 @@ public:
         m_published = std::move(published);
     }
 
+    // Asked with a frame's number once it is whole and durable under its temporary name, right
+    // before the rename that puts it at its name (a live camera waits there for its stamp, so
+    // the rename is all that is left to do then). False: the frame is removed, its name left as
+    // it was.
+    void BeforeRename(std::function<bool(std::uint64_t frame)> ready) {
+        m_beforeRename = std::move(ready);
+    }
+
     // Every frame written so far is at its name, whole and durable where it replaced one.
     void Flush();
 
@@ -175,6 +183,7 @@ private:
     std::size_t m_pendingCount = 0;
     std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
     std::function<void(std::uint64_t)> m_published;
+    std::function<bool(std::uint64_t)> m_beforeRename;
 };
 
 // Stores the parts from the file's current offset, in one write where the system takes it (a

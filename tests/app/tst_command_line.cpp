@@ -94,6 +94,8 @@ private slots:
     void stopSignalLeavesOnlyWholeFrames_data();
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
+    void liveCountShownIsTheCountRun();
+    void nothingLeftAfterTheQuestion();
     void manifestOfARun_data();
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
@@ -536,12 +538,17 @@ void tst_CommandLine::progressLineFitsTheTerminal() {
     QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
 
     // Live: written, the next stamp, the skipped.
-    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3);
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3, 0);
     const QString live = columns >= 40   ? "100 written  next 10:00:20  3 skipped"
                          : columns >= 30 ? "100 written  next 10:00:20"
                          : columns >= 20 ? "100 written"
                                          : "100 ";
     QVERIFY2(m_err->Text().endsWith('\r' + live + "\x1b[K"), qPrintable(m_err->Text().right(60)));
+    // And the frames written again, once there are any.
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3, 2);
+    if (columns >= 80)
+        QVERIFY2(m_err->Text().endsWith("\r100 written  next 10:00:20  3 skipped  2 rewritten\x1b[K"),
+                 qPrintable(m_err->Text().right(60)));
 
     // Not on a terminal: nothing.
     m_context.streams.errIsTerminal = false;
@@ -728,6 +735,39 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
     QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
              qPrintable(m_err->Text()));
     (void)kNs;
+}
+
+// With --yes the summary's count and the run's are one: counted from one start instant, even
+// on a clock that moves on at every reading (here by 1 ms, across 23:59:40 a second on).
+void tst_CommandLine::liveCountShownIsTheCountRun() {
+    std::int64_t now =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38, 999)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return now += 1'000'000; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
+    QVERIFY2(m_err->Text().contains("\n4枚の合計サイズ:"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()).size(), 4);
+}
+
+// The question answered after the run's last stamp: nothing left to record, as when nothing is
+// left before it; nothing is made.
+void tst_CommandLine::nothingLeftAfterTheQuestion() {
+    const std::int64_t asked =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 50)).toMSecsSinceEpoch() * 1'000'000;
+    const std::int64_t answered =
+        QDateTime(QDate(2024, 3, 16), QTime(0, 0, 3)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return std::ftell(m_in->File()) > 0 ? answered : asked; },
+                       [](std::int64_t) {}};
+    std::fputs("y\n", m_in->File());
+    std::rewind(m_in->File());
+    m_context.streams.inIsTerminal = true;
+    QCOMPARE(Run(Args("--live --start 23 --interval 5")), int(kExitRefused));
+    QVERIFY2(m_err->Text().contains("\n1枚の合計サイズ:"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("[Y/n] dayframes: nothing left to record today before 24:00\n"),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()), QStringList());
 }
 
 void tst_CommandLine::lostOutputIsAFailure_data() {

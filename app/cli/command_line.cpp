@@ -131,16 +131,9 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
-    const TerminalStreams& streams = context.streams;
-    const RunSettings& settings = options.settings;
-    std::optional<OutputFolder> output;
-    if (!options.output.empty()) output.emplace(options.output);
-    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
-    const std::string root = output ? output->Root() : context.programFolder();
-    std::optional<ManifestFile> manifestFile;
-    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
-
+// The run's settings from the command line's options, to write into `root`.
+RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
+                        const std::string& root) {
     RunOptions run;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
@@ -161,6 +154,41 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         // question.
         run.liveFrom = LiveStart(context.clock);
     }
+    return run;
+}
+
+// How the run ended, on standard error: a stop always, a live run's count at its end.
+Ending Reported(const RunResult& result, const CommandOptions& options,
+                const TerminalStreams& streams) {
+    QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
+    if (result.stopped) {
+        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
+                                                 "written stay, every one whole")
+                                      .arg(SignalName(StopSignals::Received()))
+                                      .arg(result.written)
+                                      .arg(result.planned)
+                                      .arg(skipped));
+        return Ending::Stopped;
+    }
+    if (options.live) {
+        PrintMessage(streams.err,
+                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
+    }
+    return Ending::Done;
+}
+
+Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+    const TerminalStreams& streams = context.streams;
+    const RunSettings& settings = options.settings;
+    std::optional<OutputFolder> output;
+    if (!options.output.empty()) output.emplace(options.output);
+    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
+    const std::string root = output ? output->Root() : context.programFolder();
+    std::optional<ManifestFile> manifestFile;
+    if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
+
+    RunOptions run = RunOptionsOf(options, context, root);
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
     const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
@@ -192,23 +220,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
-    const RunResult result = RunFrames(settings, view, run);
-    QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
-    if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
-    if (result.stopped) {
-        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
-                                                 "written stay, every one whole")
-                                      .arg(SignalName(StopSignals::Received()))
-                                      .arg(result.written)
-                                      .arg(result.planned)
-                                      .arg(skipped));
-        return Ending::Stopped;
-    }
-    if (options.live) {
-        PrintMessage(streams.err,
-                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
-    }
-    return Ending::Done;
+    return Reported(RunFrames(settings, view, run), options, streams);
 }
 
 }  // namespace

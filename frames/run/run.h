@@ -12,6 +12,8 @@
 #include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "live_clock.h"
+#include "live_turns.h"
 #include "painting.h"
 #include "schedule.h"
 
@@ -43,15 +45,6 @@ public:
         (void)rewritten;
     }
 };
-
-// The real-time clock a live run writes by, in nanoseconds since the epoch.
-struct LiveClock {
-    std::function<std::int64_t()> now;
-    // Returns at `deadline` on the clock, or earlier (a signal); the run asks the time again, so
-    // a clock stepped meanwhile moves nothing but the wait.
-    std::function<void(std::int64_t deadline)> sleepUntil;
-};
-LiveClock SystemLiveClock();
 
 // The modification and access times a frame file is given.
 enum class FileTimes {
@@ -100,20 +93,6 @@ inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions
                                    const CaptionGlyphs& glyphs) {
     return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
 }
-
-// A live stamp whose wait ended this late is skipped, not written late.
-constexpr std::int64_t kLiveLateNs = 500'000'000;
-
-// A live run's frames from `from` (ns since the epoch) on, over `days` dates: one for each
-// instant at which the local clock shows a stamp of the schedule, by the zone's rules. None for
-// the stamps the clocks spring forward over, two for those of an hour they fall back over.
-// Only the stamps `gaps` leave in.
-std::int32_t CountLiveFrames(const RunSettings& settings, int days, std::int64_t from,
-                             const FrameGaps& gaps = {});
-
-// The earliest instant a live run that starts now may write its first frame at: a second on, so
-// that the folders made for it are there well before it.
-std::int64_t LiveStart(const LiveClock& clock);
 
 // One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
 // the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it

@@ -12,39 +12,13 @@
 #include <vector>
 
 #include "bmp_file.h"
+#include "descriptor_budget.h"
 #include "failure.h"
+#include "file_calls.h"
+#include "frame_bytes.h"
 #include "output_names.h"
 #include "release_pool.h"
-
-// A file's time as stat(2) holds it: seconds and nanoseconds.
-using FileTime = decltype(stat::st_mtim);
-
-// writev(2), or a stand-in for it.
-using WritevCall = std::function<ssize_t(int fd, const iovec* parts, int count)>;
-
-// Every system call a run makes on its folders and frame files, relative to open folders; tests
-// put a fault or a race between two of them.
-struct FileCalls {
-    std::function<int(int folder, const char* name, int flags, mode_t mode)> openat;
-    std::function<int(int folder, const char* name, mode_t mode)> mkdirat;
-    std::function<int(int folder, const char* name, int flags)> unlinkat;
-    std::function<int(int fromFolder, const char* from, int toFolder, const char* to,
-                      unsigned flags)>
-        renameat2;
-    std::function<int(int fd, struct stat* info)> fstat;
-    std::function<int(int folder, const char* name, struct stat* info, int flags)> fstatat;
-    WritevCall writev;
-    std::function<off_t(int fd, off_t offset, int whence)> lseek;
-    std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
-    std::function<int(int fd)> fdatasync;
-    std::function<int(int fd, const FileTime times[2])> futimens;
-    std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
-    std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
-    // True when a rename over an existing file in this folder's file system reaches the disk
-    // only after the renamed file's data (ext4's auto_da_alloc, in its ordered data mode).
-    std::function<bool(int folder)> renameOrdersData;
-};
-FileCalls SystemFileCalls();
+#include "temporary_names.h"
 
 // How a frame reaches its name.
 enum class Publication {
@@ -58,7 +32,7 @@ enum class Publication {
 
 // What a frame file carries besides its bytes.
 struct FrameFileTag {
-    std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
+    std::uint64_t frame = 0;             // its number in the run, told when it reaches its name
     const FileTime* modified = nullptr;  // its access and modification time; nullptr: the write's
 };
 
@@ -145,13 +119,13 @@ private:
     bool StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
                   bool& vanished);
     void RemoveLeftovers(int folder);
-    void Replace(int folder, const char* name, const std::string& path,
-                 const FrameFileParts& parts, const FrameFileTag& tag);
+    void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts,
+                 const FrameFileTag& tag);
     void Publish(Pending& frame);
     void PublishPending();
     void DiscardPending();
     void Discard(Pending& frame);
-    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
+    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
     // 0, or the errno; leaves fd open.
     int Store(int fd, const FrameFileParts& parts, const FrameFileTag& tag);
     void Published(std::uint64_t frame) {
@@ -185,20 +159,3 @@ private:
     std::function<void(std::uint64_t)> m_published;
     std::function<bool(std::uint64_t)> m_beforeRename;
 };
-
-// Stores the parts from the file's current offset, in one write where the system takes it (a
-// partial write is followed by one for the rest). Returns 0, or the errno of the write that
-// failed; a write that stores nothing counts as ENOSPC.
-int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev);
-
-// `ファイル "<path>" (<reason>) を作成できません`
-Failure CreateFailure(const std::string& path, int error);
-// "ストリームへの書き込みエラー": not every byte of the frame could be stored.
-Failure WriteFailure(const std::string& path, int error);
-
-// Whether `name` is the temporary name of a frame, and if so, of which process (0: of a run that
-// names no process, as earlier versions did).
-bool IsTemporaryName(const char* name, long& pid);
-
-// Descriptors the process can open beyond those it has, by its RLIMIT_NOFILE.
-std::size_t SpareDescriptors();

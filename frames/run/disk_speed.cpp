@@ -1,0 +1,16 @@
+#include "run_paths.h"
+#include "write_date.h"
+
+void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
+                      Recorder& record, RunView& view, const RunOptions& options,
+                      RunResult& result) {
+    for (int day = 0; day < options.days && !result.stopped; ++day) {
+        WriteDate(
+            settings, settings.RunDate.addDays(day), root, writer, record, options,
+            [&] {
+                ++result.written;
+                view.StepProgress();
+            },
+            [&] { return !(result.stopped = StopRequested(options)); });
+    }
+}

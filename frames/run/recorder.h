@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame_files.h"
+#include "gaps.h"
+#include "manifest.h"
+#include "output_names.h"
+
+// The manifest's side of a run: a row for each stamp it reaches, a frame's row once the frame is
+// at its name. Without a manifest it only numbers the frames.
+class Recorder {
+public:
+    Recorder(Manifest* manifest, const std::string& root, FrameFiles& files);
+
+    bool Wanted() const { return m_manifest != nullptr; }
+
+    void NotWritten(const OutputNames& names, std::string_view stamp, StampFate fate) {
+        if (m_manifest) m_manifest->Row(Relative(names), stamp, 0, fate);
+    }
+    // The number of the frame about to be written, its row waiting for it.
+    std::uint64_t Writing(const OutputNames& names, std::string_view stamp, std::int64_t bytes) {
+        const std::uint64_t frame = m_frames++;
+        if (m_manifest) m_manifest->Row(Relative(names), stamp, bytes, StampFate::Written, frame);
+        return frame;
+    }
+    void Tick() {
+        if (m_manifest) m_manifest->Tick();
+    }
+    void Flush() {
+        if (m_manifest) m_manifest->Flush();
+    }
+    void Finish() {
+        if (m_manifest) m_manifest->Finish();
+    }
+
+private:
+    std::string_view Relative(const OutputNames& names) const {
+        return std::string_view(names.FramePath()).substr(m_rootLength);
+    }
+
+    Manifest* m_manifest;
+    std::size_t m_rootLength;
+    std::uint64_t m_frames = 0;
+};

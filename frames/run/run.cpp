@@ -1,0 +1,94 @@
+#include "run.h"
+
+#include <QScopeGuard>
+#include <optional>
+
+#include "frame_files.h"
+#include "live_turns.h"
+#include "recorder.h"
+#include "run_paths.h"
+#include "time_text.h"
+
+namespace {
+
+void ShowProgressFor(RunView& view, std::int32_t frames) {
+    view.SetProgressMinimum(0);
+    view.SetProgressMaximum(frames);
+    view.SetProgressPosition(0);
+    view.ShowProgress();
+}
+
+// The frames of a run through their stages, the way its options ask for.
+void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const std::string& root,
+              FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
+              RunResult& result) {
+    files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+    std::int64_t from = 0;
+    std::optional<LiveTurns> turns;
+    if (options.live) turns.emplace(StartLive(settings, options, root, files, from));
+    result.planned = turns ? CountLiveFrames(settings, options.days, from, options.gaps)
+                           : CountRunFrames(settings, options);
+    ShowProgressFor(view, result.planned);
+    record.Flush();  // a manifest that cannot be written ends the run before its frames
+
+    FrameWriter writer(settings, glyphs, files, options);
+    if (turns) {
+        RecordLive(settings, root, writer, files, record, view, options, *turns, result);
+    } else if (!writer.Encodes() && options.jobs > 1) {
+        WriteSpansAtDiskSpeed(settings, root, glyphs, view, options, result);
+    } else if (writer.Encodes()) {
+        WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options, result);
+    } else {
+        WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
+    }
+    files.Flush();  // also after a stop: every frame counted is at its name
+}
+
+// The run on disk; done with every replaced file and the manifest (also on a failure) when it
+// returns, before the run reports anything.
+RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
+                   const std::string& root, RunView& view, const RunOptions& options) {
+    RunResult result;
+    FrameFiles files(options.fileCalls,
+                     options.live ? Publication::WholeOnly : Publication::InPlace);
+    Recorder record(options.manifest, root, files);
+    try {
+        Dispatch(settings, glyphs, root, files, record, view, options, result);
+    } catch (const Failure&) {
+        // The manifest lists the frames that are there; the failure that ended the run is the
+        // one reported.
+        try {
+            record.Finish();
+        } catch (const Failure&) {
+        }
+        throw;
+    }
+    record.Finish();
+    return result;
+}
+
+}  // namespace
+
+RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
+    const QString startText = LongTimeText(view.CurrentTime(), options.locale);
+    view.SetBusyCursor();
+    // On a failure or a stop the screen is put back as after a finished run.
+    auto restoreOnFailure = qScopeGuard([&view] {
+        view.HideProgress();
+        view.RestoreCursor();
+    });
+
+    // Before anything is made on disk: a face that cannot draw the caption refuses the run.
+    const CaptionGlyphs glyphs(options.captionFont);
+    const std::string root = options.outputRoot();
+    const RunResult result = WriteRun(settings, glyphs, root, view, options);
+
+    restoreOnFailure.dismiss();
+    view.HideProgress();
+    view.RestoreCursor();
+    if (result.stopped) return result;
+    const QString endText = LongTimeText(view.CurrentTime(), options.locale);
+    view.ShowMessage(QStringLiteral("どうでもいいけど"),
+                     startText + QStringLiteral(" - ") + endText);
+    return result;
+}

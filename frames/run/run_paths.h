@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame_files.h"
+#include "frame_writer.h"
+#include "live_turns.h"
+#include "painting.h"
+#include "recorder.h"
+#include "run.h"
+
+// The ways RunFrames takes a run's frames through their stages; each counts into `result`.
+
+inline bool StopRequested(const RunOptions& options) {
+    return options.stopRequested && options.stopRequested();
+}
+
+// Every stamp of every day, as fast as the disk takes them.
+void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, FrameWriter& writer,
+                      Recorder& record, RunView& view, const RunOptions& options,
+                      RunResult& result);
+
+// BMP on several writers: each takes the next quarter of an hour of the schedule, with its own
+// folders, files and raster; the progress and the stop are the run's. A failure in any writer
+// ends the run (the others end after the frame they are writing). The manifest's rows of each
+// quarter are taken in in the schedule's order, once the quarters before it are done.
+void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
+                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
+                           RunResult& result);
+
+// Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
+// threads, written here in stamp order. A stamp's row, file time and progress come with its
+// write, so a stop or a failure leaves nothing counted that is not there.
+void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& root,
+                             const CaptionGlyphs& glyphs, FrameFiles& files, Recorder& record,
+                             RunView& view, const RunOptions& options, RunResult& result);
+
+// A live run's turns from its start: the first frame comes a second or more after its folders
+// are made, and after the set-up; the stamps before are not part of the run. `from` is set to
+// that start.
+LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, const std::string& root,
+                    FrameFiles& files, std::int64_t& from);
+
+// Each turn's frame written when the clock reaches it, its folders made well ahead. Through a
+// gap the run waits, each stamp of it recorded when its time comes.
+void RecordLive(const RunSettings& settings, const std::string& root, FrameWriter& writer,
+                FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
+                LiveTurns& turns, RunResult& result);

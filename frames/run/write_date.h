@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame_writer.h"
+#include "gaps.h"
+#include "local_instants.h"
+#include "output_names.h"
+#include "publish_frame.h"
+#include "recorder.h"
+#include "run.h"
+#include "stamp_times.h"
+
+// The minutes of each hour a writer takes: all, or one span of several writers'.
+struct Minutes {
+    int from = 0;
+    int to = 60;
+};
+
+// One date's stamps of `settings` within `minutes`, as fast as the disk takes them; `written()`
+// after each frame, and the run goes on while `goesOn()` says so. False once it stops.
+template <typename Written, typename GoesOn>
+bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
+               FrameWriter& writer, Recorder& record, const RunOptions& options, Written&& written,
+               GoesOn&& goesOn, Minutes minutes = {}) {
+    const bool stampTimes = options.fileTimes == FileTimes::Stamp;
+    OutputNames names(root, date, ExtensionOf(options.fileFormat));
+    LocalInstants instants(date);
+    StampText text(date);
+    bool going = true;
+    EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
+        if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
+        names.SetStamp(stamp);
+        const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
+        const StampFate fate =
+            options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
+        if (fate != StampFate::Written) {
+            record.NotWritten(names, stampText, fate);
+            record.Tick();
+            return true;
+        }
+        writer.Prepare(names, {});
+        const auto fileTime =
+            stampTimes ? std::optional<std::int64_t>(instants.Earliest(stamp)) : std::nullopt;
+        PublishFrame(
+            record, names, stampText, writer.Bytes(), fileTime,
+            [&](const FrameFileTag& tag) { writer.Write(names, tag); }, written);
+        record.Tick();
+        going = goesOn();
+        return going;
+    });
+    return going;
+}

@@ -14,6 +14,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "room_watch.h"
 #include "stop_signals.h"
 
 namespace {
@@ -92,11 +93,17 @@ int Finished(const TerminalStreams& streams, int status) {
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
 // the margin for the frames and folders that go there, by its real figure and its blocks.
-RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
-                     const FreeSpaceSource& source, std::int64_t frameBytes) {
+std::vector<std::string> DateFoldersOf(const RunSettings& settings, const RunOptions& run,
+                                       const std::string& root) {
     std::vector<std::string> dateFolders;
     for (int day = 0; day < run.days; ++day)
         dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
+    return dateFolders;
+}
+
+RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
+                     const FreeSpaceSource& source, std::int64_t frameBytes) {
+    const std::vector<std::string> dateFolders = DateFoldersOf(settings, run, root);
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
@@ -190,7 +197,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
 
     RunOptions run = RunOptionsOf(options, context, root);
     TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
-    const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
+    const RoomQuery tightest = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
     RegisterFaceSubstitutions();
@@ -200,7 +207,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     if (run.fileFormat != FrameFileFormat::Bmp)
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
-        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
+        ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
@@ -216,11 +223,28 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         run.manifest = &*manifest;
     }
 
+    const std::int64_t frameBytes =
+        encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
+    RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
+    run.roomLeft = [&room] { return room.RoomForAFrame(); };
+
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
-    return Reported(RunFrames(settings, view, run), options, streams);
+    const RunResult result = RunFrames(settings, view, run);
+    if (result.noRoom) {
+        // The refusal, as the estimate would give it now, at the whole frame the run ended at.
+        const std::int64_t encodedKB = (encodedBytes + 1023) / 1024;
+        const FrameFormat& format = FrameFormatOf(settings);
+        const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
+        PrintMessage(streams.err,
+                     QStringLiteral("無茶だ、やめろ\n") +
+                         RunSummary(format, result.planned, result.planned * kbPerFrame,
+                                    room.TightKB(), context.locale.decimalPoint(), encodedKB));
+        return Ending::NoRoom;
+    }
+    return Reported(result, options, streams);
 }
 
 }  // namespace

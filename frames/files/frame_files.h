@@ -73,6 +73,8 @@ public:
     // Makes the date and hour folders of `names`' current stamp when missing, ahead of their
     // frames, and leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
+    // Makes the date folder at `path` when missing, ahead of the hour folders made in it.
+    void MakeDateFolder(const std::string& path);
 
     // Writes the frame of `names`' current stamp, making its folders when missing, its times
     // set before it is published. The frame may reach its name only at a later call or at Flush.

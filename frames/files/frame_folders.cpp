@@ -43,6 +43,13 @@ void FrameFiles::OpenDateFolder(const std::string& path) {
         m_dateId = {info.st_dev, info.st_ino};
 }
 
+void FrameFiles::MakeDateFolder(const std::string& path) {
+    int error = 0;
+    bool made = false;
+    const int date = OpenFolder(AT_FDCWD, path.c_str(), kFolder, error, made);
+    if (date >= 0) ::close(date);
+}
+
 void FrameFiles::MakeFolders(const OutputNames& names) {
     int error = 0;
     bool made = false;

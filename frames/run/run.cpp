@@ -52,8 +52,15 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
     FrameFiles files(options.fileCalls,
                      options.live ? Publication::WholeOnly : Publication::InPlace);
     Recorder record(options.manifest, root, files);
+    // The disk's room is looked at wherever a stop is.
+    RunOptions watched = options;
+    watched.stopRequested = [&] {
+        if (StopRequested(options)) return true;
+        result.noRoom = options.roomLeft && !options.roomLeft();
+        return result.noRoom;
+    };
     try {
-        Dispatch(settings, glyphs, root, files, record, view, options, result);
+        Dispatch(settings, glyphs, root, files, record, view, watched, result);
     } catch (const Failure&) {
         // The manifest lists the frames that are there; the failure that ended the run is the
         // one reported.

@@ -60,6 +60,10 @@ struct RunOptions {
     int days = 1;  // consecutive dates from the run's date, the same hours on each
     // Checked after each whole frame and while a live run waits: the run then ends there.
     std::function<bool()> stopRequested = {};
+    // Asked with the stop request: false when the next frame would leave less than the margin
+    // free on the disk (another program filling it, an estimate too low). The run ends there as
+    // on a stop, `noRoom` set.
+    std::function<bool()> roomLeft = {};
     // A live camera: each frame written when this clock reaches its stamp (local time) and
     // published whole; stamps before `liveFrom` are not part of the run.
     const LiveClock* live = nullptr;
@@ -81,6 +85,7 @@ struct RunResult {
     // Live: frames written again over this run's own, their time shown again by a clock stepped
     // back (not in `written`).
     std::int32_t rewritten = 0;
+    bool noRoom = false;  // stopped because roomLeft said so
 };
 
 // The bytes of an encoded frame of the run, a bound over every caption it paints: the largest

@@ -103,6 +103,8 @@ private slots:
     void lostOutputIsAFailure_data();
     void lostOutputIsAFailure();
     void failureNamesTheFrameAndWhy();
+    void diskFilledDuringTheRun_data();
+    void diskFilledDuringTheRun();
     void theProgram_data();
     void theProgram();
     void installedSystemWideWritesToTheUsersFolder();
@@ -114,7 +116,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Capture> m_in, m_out, m_err;
     CommandLineContext m_context;
-    std::int32_t m_freeKB = kTenGiB;
+    std::atomic<std::int32_t> m_freeKB = kTenGiB;
     QString m_measured;
     QString m_measuredDateFolder;
     std::int64_t m_steadyMs = 0;
@@ -768,6 +770,46 @@ void tst_CommandLine::nothingLeftAfterTheQuestion() {
     QVERIFY2(m_err->Text().endsWith("[Y/n] dayframes: nothing left to record today before 24:00\n"),
              qPrintable(m_err->Text()));
     QCOMPARE(FilesUnder(Root()), QStringList());
+}
+
+void tst_CommandLine::diskFilledDuringTheRun_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("frameBytes");  // 0: any
+    QTest::addColumn<int>("frames");      // written; 0: some, not all
+    QTest::newRow("BMP at disk speed") << "--yes" << int(kFrameBytes) << 5;
+    QTest::newRow("PNG at disk speed") << "--yes --format png" << 0 << 5;
+    // The fifth frame is written ahead of its stamp: it goes, unseen.
+    QTest::newRow("live") << "--yes --live --start 10 --end 11 --interval 5" << int(kFrameBytes)
+                          << 4;
+    // The writers are looked at a few times a second: a few frames more.
+    QTest::newRow("BMP on two writers") << "--yes --jobs 2" << int(kFrameBytes) << 0;
+}
+
+// Another program fills the disk while the run writes: once a frame more would leave less than
+// 500 MB free, the run ends at a whole frame with the refusal and status 3.
+void tst_CommandLine::diskFilledDuringTheRun() {
+    QFETCH(QString, arguments);
+    QFETCH(int, frameBytes);
+    QFETCH(int, frames);
+    std::int64_t now = QDateTime(QDate(2024, 3, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    std::atomic<int> writes = 0;
+    m_context.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        if (++writes == 5) m_freeKB = 512000 + 2;  // no frame more fits
+        return ::writev(fd, parts, count);
+    };
+    QCOMPARE(Run(Args(arguments)), int(kExitRefused));
+    QVERIFY2(m_err->Text().contains("dayframes: 無茶だ、やめろ\n"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("\n\nハードディスクの残:500MB\n"), qPrintable(m_err->Text()));
+    const QStringList files = FilesUnder(Root());
+    if (frames != 0) QCOMPARE(files.size(), frames);
+    QVERIFY2(files.size() >= 4 && files.size() < 240, qPrintable(QString::number(files.size())));
+    for (const QString& f : files)
+        if (frameBytes != 0) QCOMPARE(QFileInfo(Root() + '/' + f).size(), qint64(frameBytes));
+    QCOMPARE(QDir(Root() + "/240315/24031500").entryList(QDir::Hidden | QDir::Files).size() +
+                 QDir(Root() + "/240315/24031510").entryList(QDir::Hidden | QDir::Files).size(),
+             files.size());
 }
 
 void tst_CommandLine::lostOutputIsAFailure_data() {

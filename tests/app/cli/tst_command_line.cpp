@@ -100,11 +100,11 @@ private slots:
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
     void encodedFramesFromTheCommandLine();
+    void diskFilledDuringTheRun_data();
+    void diskFilledDuringTheRun();
     void lostOutputIsAFailure_data();
     void lostOutputIsAFailure();
     void failureNamesTheFrameAndWhy();
-    void diskFilledDuringTheRun_data();
-    void diskFilledDuringTheRun();
     void theProgram_data();
     void theProgram();
     void installedSystemWideWritesToTheUsersFolder();

@@ -34,6 +34,11 @@ InstallLayout LayoutOf(const std::string& programFolder, const std::string& home
 
 InstallLayout ProgramLayout() { return LayoutOf(ExecutableFolder(), HomeFolder()); }
 
+QString ShownFolder() {
+    const InstallLayout layout = ProgramLayout();
+    return layout.systemWide ? QString::fromLocal8Bit(layout.outputRoot).chopped(1) : QString();
+}
+
 std::string WindowOutputRoot() {
     const InstallLayout layout = ProgramLayout();
     // Made as --output makes it; a failure shows when the run asks the folder's disk.

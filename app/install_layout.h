@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 // Where the program reads the faces it carries and writes its tree when not told otherwise,
@@ -17,6 +18,9 @@ InstallLayout LayoutOf(const std::string& programFolder, const std::string& home
 
 // The running program's: its own folder, and $HOME (else the user's home in the password file).
 InstallLayout ProgramLayout();
+
+// The folder a system-wide install writes to, as its summary shows it; empty for a portable one.
+QString ShownFolder();
 
 // The tree's root for the window: the layout's, made when it is the user's folder and missing.
 std::string WindowOutputRoot();

@@ -1,17 +1,34 @@
 #include "confirm.h"
 
+#include <QCoreApplication>
+
 #include "format_kb.h"
 
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
                    std::int64_t freeKB, const QString& decimalSeparator, std::int64_t encodedKB) {
-    const QString depth = encodedKB == 0 ? QString::fromUtf8(format.depthText)
-                                         : QStringLiteral("%1bit画像:1枚あたり%2KB")
-                                               .arg(format.bitsPerPixel)
-                                               .arg(encodedKB);
-    return QString::fromUtf8(format.sizeText) + depth + u'\n' +
-           QString::number(frameCount) + QStringLiteral("枚の合計サイズ:") +
+    const QString depth = encodedKB == 0
+                              ? QCoreApplication::translate("dayframes", format.depthText)
+                              : QCoreApplication::translate("dayframes", "%1bit画像:1枚あたり%2KB")
+                                    .arg(format.bitsPerPixel)
+                                    .arg(encodedKB);
+    return QCoreApplication::translate("dayframes", format.sizeText) + depth + u'\n' +
+           QString::number(frameCount) +
+           QCoreApplication::translate("dayframes", "枚の合計サイズ:") +
            FormatKB(totalKB, decimalSeparator) + u'\n' + u'\n' +
-           QStringLiteral("ハードディスクの残:") + FormatKB(freeKB, decimalSeparator);
+           QCoreApplication::translate("dayframes", "ハードディスクの残:") +
+           FormatKB(freeKB, decimalSeparator);
+}
+
+FolderShownBoxes::FolderShownBoxes(EstimateBoxes& boxes, const QString& folder)
+    : m_boxes(boxes),
+      m_line(u'\n' + QCoreApplication::translate("dayframes", "保存先:") + folder) {}
+
+void FolderShownBoxes::ShowRefusal(const QString& caption, const QString& summary) {
+    m_boxes.ShowRefusal(caption, summary + m_line);
+}
+
+Answer FolderShownBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+    return m_boxes.AskConfirmation(caption, summary + m_line);
 }
 
 std::int64_t BmpFrameBytes(const FrameFormat& format) {
@@ -25,7 +42,8 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
                         std::int64_t encodedBytes) {
     using Outcome = Confirmation::Outcome;
     if (!(settings.EndHour > settings.StartHour)) {
-        boxes.ShowHourBox(QStringLiteral("そんなアホな時間設定があるかい"));
+        boxes.ShowHourBox(
+            QCoreApplication::translate("dayframes", "そんなアホな時間設定があるかい"));
         return {Outcome::HoursRefused};
     }
     const FrameFormat& format = FrameFormatOf(settings);
@@ -40,10 +58,11 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
         RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator, encodedKB);
 
     if (tightest.freeKB - tightest.neededKB < kFreeMarginKB) {
-        boxes.ShowRefusal(QStringLiteral("無茶だ、やめろ"), summary);
+        boxes.ShowRefusal(QCoreApplication::translate("dayframes", "無茶だ、やめろ"), summary);
         return {Outcome::NoRoom};
     }
-    switch (boxes.AskConfirmation(QStringLiteral("本当にやる?"), summary)) {
+    switch (
+        boxes.AskConfirmation(QCoreApplication::translate("dayframes", "本当にやる?"), summary)) {
         case Answer::Yes:
             return {Outcome::GoAhead, frameCount};
         case Answer::No:

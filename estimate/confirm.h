@@ -24,6 +24,21 @@ public:
     virtual Answer AskConfirmation(const QString& caption, const QString& summary) = 0;
 };
 
+// `boxes` with the folder the tree goes to under each summary: shown by an install that writes
+// to the user's folder, not beside the program.
+class FolderShownBoxes : public EstimateBoxes {
+public:
+    FolderShownBoxes(EstimateBoxes& boxes, const QString& folder);
+
+    void ShowHourBox(const QString& text) override { m_boxes.ShowHourBox(text); }
+    void ShowRefusal(const QString& caption, const QString& summary) override;
+    Answer AskConfirmation(const QString& caption, const QString& summary) override;
+
+private:
+    EstimateBoxes& m_boxes;
+    QString m_line;
+};
+
 // The least that stays free on a disk after a run: 500 MB.
 inline constexpr std::int64_t kFreeMarginKB = 512000;
 

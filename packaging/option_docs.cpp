@@ -10,20 +10,18 @@ namespace {
 // Text for roff: no request at a line's start, backslashes and hyphens as themselves.
 QString Roff(QString text) {
     text.replace(u'\\', QStringLiteral("\\e")).replace(u'-', QStringLiteral("\\-"));
-    text.replace(QRegularExpression(QStringLiteral("^([.'])"),
-                                    QRegularExpression::MultilineOption),
+    text.replace(QRegularExpression(QStringLiteral("^([.'])"), QRegularExpression::MultilineOption),
                  QStringLiteral("\\&\\1"));
     return text;
 }
 
 // The lines --help wrapped for its column, as one paragraph.
-QString Flowed(const QString& text) {
-    return text.simplified();
-}
+QString Flowed(const QString& text) { return text.simplified(); }
 
 QString OptionEntry(const OptionRow<CommandOptions>& row) {
-    QString names = row.shortName ? QStringLiteral("\\fB\\-%1\\fR, ").arg(QLatin1Char(row.shortName))
-                                  : QString();
+    QString names = row.shortName
+                        ? QStringLiteral("\\fB\\-%1\\fR, ").arg(QLatin1Char(row.shortName))
+                        : QString();
     names += QStringLiteral("\\fB\\-\\-%1\\fR").arg(Roff(QLatin1String(row.name)));
     if (row.argName) names += QStringLiteral("=\\fI%1\\fR").arg(Roff(QLatin1String(row.argName)));
     return QStringLiteral(".TP\n") + names + u'\n' + Roff(Flowed(row.help)) + u'\n';
@@ -48,13 +46,15 @@ QString ManPage(const QString& version) {
     const qsizetype statusAt = help.indexOf(QStringLiteral("Exit status:\n"));
     const QString usage = help.left(optionsAt);
     const QString description = usage.mid(usage.indexOf(u'\n') + 1);
-    const QString notes = help.mid(optionsAt + options.size(), statusAt - optionsAt - options.size());
+    const QString notes =
+        help.mid(optionsAt + options.size(), statusAt - optionsAt - options.size());
     const QString statuses = help.mid(statusAt).section(u'\n', 1);
 
     QString page = QStringLiteral(".TH DAYFRAMES 1 \"\" \"dayframes %1\" \"User Commands\"\n")
                        .arg(Roff(version));
-    page += QStringLiteral(".SH NAME\ndayframes \\- fills a disk with a day of time\\-stamped "
-                           "test frames\n");
+    page += QStringLiteral(
+        ".SH NAME\ndayframes \\- fills a disk with a day of time\\-stamped "
+        "test frames\n");
     page += QStringLiteral(".SH SYNOPSIS\n.B dayframes\n[\\fIOPTION\\fR]...\n");
     page += QStringLiteral(".SH DESCRIPTION\n") + Paragraphs(description);
     page += QStringLiteral(".SH OPTIONS\n");
@@ -88,11 +88,12 @@ QString BashCompletion() {
                                                              : QString();
         if (words.isEmpty()) continue;
         const bool paths = !words.startsWith(QLatin1String("-W"));
-        cases += QStringLiteral("        %1)%2 mapfile -t COMPREPLY < <(compgen -P \"$prefix\" %3 "
-                                "-- \"$cur\") ;;\n")
-                     .arg(name, paths ? QStringLiteral(" compopt -o filenames 2>/dev/null;")
-                                      : QString(),
-                          words);
+        cases +=
+            QStringLiteral(
+                "        %1)%2 mapfile -t COMPREPLY < <(compgen -P \"$prefix\" %3 "
+                "-- \"$cur\") ;;\n")
+                .arg(name, paths ? QStringLiteral(" compopt -o filenames 2>/dev/null;") : QString(),
+                     words);
     }
     return QStringLiteral(
                "# bash completion for dayframes, written from its option table\n"

@@ -13,7 +13,7 @@ packages=(
   libspng-dev                    # PNG frames
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
-  qt6-l10n-tools                 # lupdate/lrelease: the command line's texts in English
+  qt6-l10n-tools qt6-tools-dev  # lupdate/lrelease and their CMake: the command line in English
   dpkg-dev file                  # cpack -G DEB: dpkg-shlibdeps finds the package's Depends
   fonts-monapo                   # the window and caption face: the layout's own advances
   fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
@@ -21,6 +21,7 @@ packages=(
   fonts-dejavu-core              # stands in for the Western caption face
   fonts-noto-cjk                 # an ordinary desktop's Japanese face, for the label-fit tests
   python3-fonttools              # builds the blank test face
+  tzdata                         # the zones the names walker reads its trees back in
   desktop-file-utils             # desktop-file-validate, for the install test
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests

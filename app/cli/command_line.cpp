@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <ctime>
 
 #include "encode_pool.h"
 #include <optional>
@@ -11,6 +12,8 @@
 #include "install_layout.h"
 #include "manifest.h"
 #include "manifest_file.h"
+#include "message_language.h"
+#include "name_schedule.h"
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
@@ -92,18 +95,29 @@ int Finished(const TerminalStreams& streams, int status) {
 }
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames and folders that go there, by its real figure and its blocks.
+// the margin for the frames and folders that go there, by its real figure and its blocks. A
+// names pattern's folders are counted on every disk.
+// The folders that stand for the run's dates: a pattern's first level, or the root alone.
 std::vector<std::string> DateFoldersOf(const RunSettings& settings, const RunOptions& run,
                                        const std::string& root) {
     std::vector<std::string> dateFolders;
-    for (int day = 0; day < run.days; ++day)
-        dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
+    for (int day = 0; day < run.days; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        if (!run.names) {
+            dateFolders.push_back(DateFolderPath(root, date));
+            continue;
+        }
+        OutputNames names(root, date, "", run.names);
+        names.SetStamp({settings.StartHour, 0, 0});
+        dateFolders.emplace_back(names.Levels() > 0 ? names.LevelPath(0) : std::string_view(root));
+    }
     return dateFolders;
 }
 
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
                      const FreeSpaceSource& source, std::int64_t frameBytes) {
     const std::vector<std::string> dateFolders = DateFoldersOf(settings, run, root);
+    const std::int64_t folders = run.names ? CountNameFolders(*run.names, settings, run.days) : 0;
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
@@ -115,10 +129,16 @@ RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const s
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
+        std::int64_t neededKB = NeededKB(disk, frameBytes, hours, framesPerHour);
+        if (run.names) {
+            // The pattern's folders rather than the dated tree's: a block each, and the entries.
+            constexpr std::int64_t kEntryBytes = 32;
+            const std::int64_t block = disk.blockBytes;
+            neededKB = disk.frames * OnDiskKB(frameBytes, block) + folders * OnDiskKB(block, block) +
+                       OnDiskKB((disk.frames + folders) * kEntryBytes, block);
+        }
         // Never less than the summary's own figure.
-        const RunRoom here{disk.freeKB,
-                           std::max(NeededKB(disk, frameBytes, hours, framesPerHour),
-                                    disk.frames * figureKB)};
+        const RunRoom here{disk.freeKB, std::max(neededKB, disk.frames * figureKB)};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;
@@ -138,10 +158,47 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
+// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
+// schedule alike, is refused before anything is asked.
+void CheckNames(const CommandOptions& options, const std::string& root) {
+    QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty()) {
+        if (const auto shared =
+                FirstSharedName(options.namePattern, options.settings, options.days))
+            problem = SharedNameText(*shared);
+    }
+    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
+}
+
+// The process's zone is UTC while it lives: the clock's readings, the stamps, their names and
+// file times all follow it.
+class UtcZone {
+public:
+    UtcZone() : m_had(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) {
+        qputenv("TZ", "UTC0");
+        tzset();
+    }
+    ~UtcZone() {
+        if (m_had) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_saved;
+};
+
 // The run's settings from the command line's options, to write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
                         const std::string& root) {
     RunOptions run;
+    run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
@@ -195,8 +252,16 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
+    if (!options.namePattern.IsEmpty()) CheckNames(options, root);
     RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes boxes(streams, options.Given(), [] { return StopSignals::Received() != 0; });
+    TerminalBoxes terminalBoxes(streams, options.Given(),
+                                [] { return StopSignals::Received() != 0; });
+    // Installed system-wide, the summary says where the tree goes when --output does not.
+    std::optional<FolderShownBoxes> withFolder;
+    if (options.output.empty() && !context.userFolder.empty())
+        withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
+    EstimateBoxes& boxes =
+        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
     const RoomQuery tightest = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
@@ -239,7 +304,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         const FrameFormat& format = FrameFormatOf(settings);
         const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
         PrintMessage(streams.err,
-                     QStringLiteral("無茶だ、やめろ\n") +
+                     QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
                          RunSummary(format, result.planned, result.planned * kbPerFrame,
                                     room.TightKB(), context.locale.decimalPoint(), encodedKB));
         return Ending::NoRoom;
@@ -261,6 +326,7 @@ CommandLineContext SystemCommandLineContext() {
     }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
+    context.messageLocale = MessageLocale();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
     return context;
@@ -271,8 +337,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
+    const MessageLanguage language(context.messageLocale);
     try {
-        const CommandOptions options = ParseCommandOptions(arguments, context.today());
+        CommandOptions options = ParseCommandOptions(arguments, context.today());
+        std::optional<UtcZone> utc;
+        if (options.utc) {
+            // Today, too, is the day UTC's clock shows.
+            utc.emplace();
+            options = ParseCommandOptions(arguments, context.today());
+        }
         if (options.help) {
             Print(streams.out, HelpText(program));
             return Finished(streams, kExitDone);

@@ -25,6 +25,7 @@ struct CommandLineContext {
     std::string userFolder;
     FreeSpaceSource freeSpace;                   // of every disk the run's dates go to
     QLocale locale;  // texts and the caption face, as the window takes them
+    std::string messageLocale;  // the messages' language (message_language.h): "ja_JP.UTF-8", "C"
     std::function<QDate()> today;
     LiveClock clock;  // the real-time clock a live run records by
     FileCalls fileCalls = SystemFileCalls();

@@ -68,6 +68,8 @@ const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
                                              {"jpg", FrameFileFormat::Jpeg},
                                              {"png", FrameFileFormat::Png}};
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
+const Names<NameCharset> kCharsetNames = {{"portable", NameCharset::Portable},
+                                          {"any", NameCharset::Any}};
 
 template <typename Value>
 QStringList ValueNames(const Names<Value>& names) {
@@ -220,6 +222,27 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string& v) {
              o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
          }},
+        {"names", 0, "PATTERN",
+         QStringLiteral("each frame's path under --output: strftime's %Y %y\n%m %d %j %H %M %S "
+                        "%s %z %Z %%, %N or %5N the frame's\nnumber, '/' between up to 8 folder "
+                        "levels; the\nformat's extension added (default: yymmdd/yymmddHH/\n"
+                        "yymmddHHMMSS)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty())
+                 throw UsageError{NamePatternRefusal(v, QStringLiteral("an empty pattern"))};
+             o.names = v;
+         }},
+        {"names-charset", 0, "SET",
+         OneOf(ValueNames(kCharsetNames)) +
+             QStringLiteral(": the bytes --names may put in a\nname besides '/' "
+                        "(default portable: A-Z a-z 0-9\n. _ -)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.namesCharset = NamedValue(v, "names-charset", "set", kCharsetNames);
+         }},
+        {"utc", 0, nullptr,
+         QStringLiteral("stamps, names, captions and file times in UTC, not\nthe local zone "
+                        "(today, too, is UTC's)"),
+         [](CommandOptions& o, const std::string&) { o.utc = true; }},
         {"mtime", 0, "WHEN",
          OneOf(ValueNames(kTimeNames)) +
              QStringLiteral(": each frame's file time, the time it\nis written (default) or its "
@@ -293,6 +316,12 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
+    if (!options.names.empty()) {
+        QString problem;
+        options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.fileFormat),
+                                                 options.namesCharset, problem);
+        if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
+    }
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
     return options;
@@ -305,6 +334,7 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("caption-face")) return ValueNames(kFaceNames);
     if (option == QLatin1String("format")) return ValueNames(kFormatNames);
     if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
+    if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gaps.h"
+#include "name_pattern.h"
 #include "option_reader.h"
 #include "run.h"
 #include "schedule.h"
@@ -32,6 +33,10 @@ struct CommandOptions {
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;
     int jobs = 0;  // 0: the default
+    std::string names;  // the --names pattern as given; empty: the default tree
+    NameCharset namesCharset = NameCharset::Portable;
+    NamePattern namePattern;  // parsed from `names` for the format's extension
+    bool utc = false;
     bool yes = false;
     bool estimate = false;
     bool help = false;

@@ -254,8 +254,11 @@ void TForm1::Btn1Click() {
         const std::string root = m_options.outputRoot();
         return m_options.freeSpaceKB(root, DateFolderPath(root, settings.RunDate));
     };
+    FolderShownBoxes withFolder(*m_boxes, m_options.shownFolder);
+    EstimateBoxes& boxes =
+        m_options.shownFolder.isEmpty() ? static_cast<EstimateBoxes&>(*m_boxes) : withFolder;
     const Confirmation confirmation =
-        ConfirmRun(settings, *m_boxes, freeSpaceKB, m_options.locale.decimalPoint());
+        ConfirmRun(settings, boxes, freeSpaceKB, m_options.locale.decimalPoint());
     if (!confirmation.GoesAhead()) return;
 
     m_running = true;

@@ -26,6 +26,7 @@ struct WindowOptions {
     FreeSpaceQuery freeSpaceKB;
     QLocale locale;  // the system's
     QFont captionFont;
+    QString shownFolder = {};  // under the summary: a system-wide install's user folder; else empty
 };
 
 // The one window. The run's inputs live in its controls: the captions of Label0/1/2, the two

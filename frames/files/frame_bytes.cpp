@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstdint>
 
@@ -34,11 +35,12 @@ int WriteFrameBytes(int fd, FrameFileParts parts, const WritevCall& writev) {
 }
 
 Failure CreateFailure(const std::string& path, int error) {
-    return Failure(QStringLiteral("ファイル \"%1\" (%2) を作成できません")
+    return Failure(QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
                        .arg(PathText(path), SystemErrorText(error)),
                    Detail(path, error));
 }
 
 Failure WriteFailure(const std::string& path, int error) {
-    return Failure(QStringLiteral("ストリームへの書き込みエラー"), Detail(path, error));
+    return Failure(QCoreApplication::translate("dayframes", "ストリームへの書き込みエラー"),
+                   Detail(path, error));
 }

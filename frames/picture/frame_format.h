@@ -13,8 +13,8 @@ struct FrameFormat {
     std::int32_t height;
     std::uint16_t bitsPerPixel;
     std::int32_t kbPerFrame;
-    const char* sizeText;   // UTF-8
-    const char* depthText;  // UTF-8
+    const char* sizeText;   // UTF-8, as the window shows it; translated where it is used
+    const char* depthText;  // UTF-8, as the window shows it; translated where it is used
 };
 
 const FrameFormat& ChooseFrameFormat(FrameSizeChoice size, ColourDepthChoice depth);

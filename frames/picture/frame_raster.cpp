@@ -1,5 +1,6 @@
 #include "frame_raster.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,9 @@ void FrameRaster::FreeDeleter::operator()(std::uint8_t* p) const { std::free(p);
 namespace {
 
 // What the system says when it gives no reason of its own.
-const QString kNoResources = QStringLiteral("システム リソースが足りません");
+QString NoResources() {
+    return QCoreApplication::translate("dayframes", "システム リソースが足りません");
+}
 
 }  // namespace
 
@@ -29,12 +32,12 @@ FrameRaster::FrameRaster(std::int32_t width, std::int32_t height, std::uint16_t 
     // A size that does not fit the address space is a lack of memory, not a wrapped small one.
     if (width <= 0 || height <= 0 ||
         m_stride > static_cast<std::size_t>(PTRDIFF_MAX) / static_cast<std::size_t>(height)) {
-        throw Failure(kNoResources);
+        throw Failure(NoResources());
     }
     errno = 0;
     m_pixels.reset(static_cast<std::uint8_t*>(std::malloc(ImageSize())));
     if (!m_pixels) {
-        throw Failure(errno != 0 ? SystemErrorText(errno) : kNoResources);
+        throw Failure(errno != 0 ? SystemErrorText(errno) : NoResources());
     }
     std::memset(m_pixels.get(), 0xFF, ImageSize());
     if (bitsPerPixel == 32) {

@@ -1,5 +1,6 @@
 #include "painting.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,7 +26,7 @@ void SetPixel(std::uint8_t* row, int x, int bytesPerPixel, std::uint8_t r, std::
 }
 
 [[noreturn]] void ThrowNoCanvas() {
-    throw Failure(QStringLiteral("Canvas に対する描画ができません"));
+    throw Failure(QCoreApplication::translate("dayframes", "Canvas に対する描画ができません"));
 }
 
 }  // namespace

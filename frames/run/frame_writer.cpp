@@ -1,11 +1,14 @@
 #include "frame_writer.h"
 
+#include <QCoreApplication>
+
 #include "frame_format.h"
 
 Failure EncodeFailure(const std::string& path, const Failure& why) {
     const QString reason = why.Detail().isEmpty() ? why.Text() : why.Detail();
     return Failure(
-        QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(PathText(path), reason),
+        QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
+            .arg(PathText(path), reason),
         PathText(path) + QStringLiteral(": ") + reason);
 }
 

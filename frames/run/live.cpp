@@ -31,13 +31,30 @@ Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor
     }
 }
 
-// Makes the folders of `turn` now, ahead of its frame.
-void MakeFoldersOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-                   FrameFiles& files) {
-    OutputNames names(root, settings.RunDate.addDays(turn.day));
-    names.SetStamp(turn.stamp);
-    files.MakeFolders(names);
+// The names of a live turn's frame, the `counter`th of the run.
+OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
+                    const RunOptions& options, std::uint64_t counter) {
+    OutputNames names(root, settings.RunDate.addDays(turn.day), ExtensionOf(options.fileFormat),
+                      options.names);
+    names.SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
+    return names;
 }
+
+// A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
+// ahead as it has levels and two more: each is there a turn or more before a folder appears in
+// it, and a frame's last new folder two turns or more before the frame.
+void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std::string& root,
+                 const RunOptions& options, FrameFiles& files, std::uint64_t counter) {
+    const std::size_t ahead = std::size_t(options.names->FolderLevels()) + 2;
+    for (std::size_t j = 1; j <= ahead; ++j) {
+        const LiveTurn* turn = turns.NextWritten(j);
+        if (turn == nullptr) return;
+        if (files.MakeOneFolder(NamesOf(*turn, settings, root, options, counter + j))) return;
+    }
+}
+
+// Between two folders made one inside the other before the first frame.
+constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -48,31 +65,37 @@ struct LiveState {
     std::int64_t floor = std::numeric_limits<std::int64_t>::min();
     int dateMadeFor = -1;  // the day whose date folder was made ahead
     std::string_view stampText;
+    std::uint64_t counter = 0;  // the frame's number in a pattern's names
 
     void Enter(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-               const RunOptions& options, const Recorder& record) {
+               const RunOptions& options, const Recorder& record, const RunResult& result) {
         if (turn.day != namesDay) {
             namesDay = turn.day;
             names.emplace(root, settings.RunDate.addDays(turn.day),
-                          ExtensionOf(options.fileFormat));
+                          ExtensionOf(options.fileFormat), options.names);
             text.emplace(settings.RunDate.addDays(turn.day));
         }
-        names->SetStamp(turn.stamp);
+        counter = std::uint64_t(result.written) + 1;
+        names->SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
         stampText = record.Wanted() ? text->Of(turn.stamp, turn.at) : "";
     }
 };
 
-// The folders of the frames ahead: an hour folder two frames before its first frame; at
-// midnight, the next date's folder an interval and a second and more before that.
-void MakeFoldersAhead(const LiveTurn& turn, const LiveTurns& turns, std::int64_t now,
-                      const RunSettings& settings, const std::string& root, FrameFiles& files,
+// The folders of the frames ahead: an hour folder (or a pattern's folder) two frames before its
+// first frame; at midnight, the next date's folder an interval and a second and more before
+// that.
+void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunSettings& settings,
+                      const std::string& root, const RunOptions& options, FrameFiles& files,
                       LiveState& state) {
-    const LiveTurn* next = turns.NextWritten(1);
-    if (next != nullptr && (next->day != turn.day || next->stamp.hour != turn.stamp.hour))
-        MakeFoldersOf(*next, settings, root, files);
+    if (options.names) LeadFolders(turns, settings, root, options, files, state.counter);
+    if (const LiveTurn* next = turns.NextWritten(1)) {
+        const OutputNames ahead = NamesOf(*next, settings, root, options, state.counter + 1);
+        if (ahead.FrameFolder() != state.names->FrameFolder()) files.MakeFolders(ahead);
+    }
     const LiveTurn* tomorrow = turns.FirstOfNextDay();
     const std::int64_t lead = (4 * std::int64_t(settings.IntervalSeconds) + 2) * kNsPerSecond;
-    if (tomorrow != nullptr && tomorrow->day != state.dateMadeFor && tomorrow->at - now <= lead) {
+    if (!options.names && tomorrow != nullptr && tomorrow->day != state.dateMadeFor &&
+        tomorrow->at - now <= lead) {
         state.dateMadeFor = tomorrow->day;
         files.MakeDateFolder(DateFolderPath(root, settings.RunDate.addDays(tomorrow->day)));
     }
@@ -168,14 +191,14 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         }
         const LiveTurn* turn = turns.Current();
         if (turn == nullptr) return;
-        state.Enter(*turn, settings, root, options, record);
+        state.Enter(*turn, settings, root, options, record, result);
         Outcome outcome = Outcome::Taken;
         if (turn->at < now) {
             PassPassed(*turn, record, state, result);
         } else if (turn->fate != StampFate::Written) {
             outcome = PassGap(*turn, turns, record, view, options, state, result);
         } else {
-            MakeFoldersAhead(*turn, turns, now, settings, root, files, state);
+            MakeFoldersAhead(turns, now, settings, root, options, files, state);
             const bool again = turns.WrittenBefore();
             outcome = TakeFrame(*turn, settings, writer, files, record, view, options, state,
                                 result, again ? StampFate::Rewritten : StampFate::Written);
@@ -205,6 +228,14 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     const std::int64_t now = options.live->now();
     from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
     LiveTurns turns(settings, options.days, from, options.gaps);
-    if (const LiveTurn* first = turns.NextWritten(0)) MakeFoldersOf(*first, settings, root, files);
+    const LiveTurn* first = turns.NextWritten(0);
+    if (first == nullptr) return turns;
+    const OutputNames names = NamesOf(*first, settings, root, options, 1);
+    // A pattern's folders one inside the other, a moment apart.
+    while (options.names && files.MakeOneFolder(names))
+        if (WaitFor(*options.live, options.live->now() + kFolderGapNs,
+                    std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
+            return turns;
+    files.MakeFolders(names);
     return turns;
 }

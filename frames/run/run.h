@@ -12,6 +12,7 @@
 #include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "name_pattern.h"
 #include "live_clock.h"
 #include "live_turns.h"
 #include "painting.h"
@@ -75,6 +76,7 @@ struct RunOptions {
     int quality = kDefaultJpegQuality;  // JPEG's
     int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
     EncodeCall encode = SystemEncodeCall();
+    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
 };
 
 struct RunResult {

@@ -22,6 +22,7 @@
 #include "font_faces.h"
 #include "look.h"
 #include "main_window.h"
+#include "message_language.h"
 #include "test_support.h"
 
 namespace {
@@ -96,6 +97,7 @@ private slots:
     void liveRecordsFromNowToTheEnd();
     void liveCountShownIsTheCountRun();
     void nothingLeftAfterTheQuestion();
+    void utcNamesTimesAndCamera();
     void manifestOfARun_data();
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
@@ -108,6 +110,11 @@ private slots:
     void theProgram_data();
     void theProgram();
     void installedSystemWideWritesToTheUsersFolder();
+    void messagesFollowTheLocale_data();
+    void messagesFollowTheLocale();
+    void theWindowKeepsItsTextsAfterAnEnglishRun();
+    void theMessageLocaleIsTheFirstSet_data();
+    void theMessageLocaleIsTheFirstSet();
 
 private:
     int Run(const std::vector<std::string>& arguments);
@@ -159,6 +166,7 @@ void tst_CommandLine::init() {
     };
     m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    m_context.messageLocale = "ja_JP.UTF-8";
     m_context.today = [] { return QDate(2024, 3, 15); };
     // 10:00:00 on that day, standing still unless a test moves it.
     const std::int64_t tenOClock =
@@ -245,6 +253,50 @@ void tst_CommandLine::badInputWritesNothing_data() {
           "invalid quality '0' for '--quality' (1 to 100)");
     usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
     usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
+    // A names pattern is refused before the question, whatever else is asked for.
+    const auto names = [&](const char* tag, const QString& arguments, const QString& pattern,
+                           const QString& why) {
+        QTest::newRow(tag) << arguments << int(kExitUsage)
+                           << "dayframes: invalid pattern '" + pattern + "' for '--names' (" +
+                                  why + ")\n" + tryHelp
+                           << kTenGiB;
+    };
+    const QString outside =
+        " outside the portable file-name set (A-Z a-z 0-9 . _ -); --names-charset=any allows it";
+    const QString known = " is not known (%Y %y %m %d %j %H %M %S %s %z %Z %% %N %5N)";
+    names("names empty", "--names= -y", "", "an empty pattern");
+    names("names absolute", "--names /tmp/%H%M%S -y", "/tmp/%H%M%S",
+          "an absolute path: it is taken under --output");
+    names("names up a level", "--names %Y/../%H%M%S --estimate", "%Y/../%H%M%S",
+          "'..' as a folder level");
+    names("names, an empty level", "--names %Y//%H%M%S -y", "%Y//%H%M%S", "an empty folder level");
+    names("names, an unknown conversion", "--names %Y/%Q%S --live -y", "%Y/%Q%S",
+          "the conversion '%Q'" + known);
+    names("names, a percent at the end", "--names %H%M%S% -y", "%H%M%S%",
+          "a '%' with no conversion after it");
+    names("names, nine levels", "--names a/b/c/d/e/f/g/h/i/%H%M%S -y", "a/b/c/d/e/f/g/h/i/%H%M%S",
+          "more than 8 folder levels");
+    const QString longLevel = QString(252, u'a') + "%Y";
+    names("names, a level over 255 bytes", "--names " + longLevel + "/%H%M%S -y",
+          longLevel + "/%H%M%S", "the folder level '" + longLevel + "' may be over 255 bytes");
+    QString deepOutput = "@", deepNames;
+    for (int i = 0; i < 9; ++i) deepOutput += '/' + QString(250, u'o');
+    for (int i = 0; i < 8; ++i) deepNames += QString(250, u'n') + '/';
+    deepNames += "%H%M%S";
+    names("names, a path over the limit", "--output " + deepOutput + " --names " + deepNames +
+          " -y", deepNames, "a path under --output that may be over 4095 bytes");
+    names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
+    names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
+          "'%z' gives '+' east of UTC," + outside);
+    names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
+          "'20240315/0000.bmp'");
+    names("names repeat over the days", "--names %H%M%S --days 2 --format png -y", "%H%M%S",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-16 00:00:00 share the name '000000.png'");
+    names("names repeat, live", "--names %M%S --live --end 12 -y", "%M%S",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-15 01:00:00 share the name '0000.bmp'");
+    usage("names charset", "--names-charset=utf8",
+          "invalid set 'utf8' for '--names-charset' (portable or any)");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
                            << kTenGiB;
@@ -812,6 +864,42 @@ void tst_CommandLine::diskFilledDuringTheRun() {
              files.size());
 }
 
+// --utc east of UTC: the stamps are UTC's readings, in the names (%s too) and the file times, and
+// the live camera records by UTC's clock; the zone is the process's own again afterwards.
+void tst_CommandLine::utcNamesTimesAndCamera() {
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "JST-9");
+    tzset();
+    const auto putBack = qScopeGuard([&] {
+        if (hadZone) {
+            qputenv("TZ", zone);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    });
+    QCOMPARE(Run(Args("--utc --interval 15 --mtime stamp --names %Y%m%dT%H%M%SZ-%s -y")),
+             int(kExitDone));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), "20240315T000000Z-1710460800.bmp");
+    QCOMPARE(files.last(), "20240315T005945Z-1710464385.bmp");
+    QCOMPARE(QFileInfo(Root() + '/' + files.last()).lastModified().toSecsSinceEpoch(), 1710464385);
+    QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
+
+    // 23:59:38 of the day by UTC's clock, 08:59:38 of the next by Tokyo's.
+    std::int64_t now = std::int64_t(1710547178) * kNs;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    QVERIFY(QDir(Root()).removeRecursively() && QDir().mkpath(Root()));
+    QCOMPARE(Run(Args("--live --utc --start 23 --interval 5 --names %Y%m%d/%H%M%SZ -y")),
+             int(kExitDone));
+    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235940Z.bmp", "20240315/235945Z.bmp",
+                                              "20240315/235950Z.bmp", "20240315/235955Z.bmp"}));
+    QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
+}
+
 void tst_CommandLine::lostOutputIsAFailure_data() {
     QTest::addColumn<QString>("arguments");
     QTest::newRow("help") << "--help";
@@ -903,9 +991,147 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     QCOMPARE(Run(Args("--yes")), int(kExitDone));
     QCOMPARE(FilesUnder(user).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
+    // The summary says where.
+    QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"), qPrintable(m_err->Text()));
+    m_context.messageLocale = "C";
     QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
     QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
+    QVERIFY2(!m_err->Text().contains("Written to"), qPrintable(m_err->Text()));
+    QCOMPARE(Run(Args("--estimate")), int(kExitDone));
+    QVERIFY2(m_out->Text().endsWith("Free on the disk: 10GB\nWritten to: " + user + "\n"),
+             qPrintable(m_out->Text()));
+
+    // The window says so too.
+    const std::string root = user.toStdString() + '/';
+    TForm1 window({[root] { return root; },
+                   [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
+                   CaptionFont(96, m_context.locale), user});
+    window.show();
+    BoxAnswerer boxes({QMessageBox::No});
+    QTest::mouseClick(window.findChild<QPushButton*>("Btn1"), Qt::LeftButton);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.first().contains(kSummary240 + "\n保存先:" + user + "|"),
+             qPrintable(boxes.shown.first()));
+}
+
+// Every message the command line prints, in English under C and as the window has it under a
+// Japanese locale: its refusals, failures and summary. "@" stands for the program's folder.
+void tst_CommandLine::messagesFollowTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("fault");  // "", "full", "open", "write"
+    QTest::addColumn<QString>("shown");  // standard output, then standard error
+    const QString en = "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\n"
+                       "Free on the disk: ";
+    const QString ja = "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+                       "ハードディスクの残:";
+    const QString frame = "@/240315/24031500/240315000000.bmp";
+    const struct {
+        const char* name;
+        QString arguments, fault, english, japanese;
+    } rows[] = {
+        {"summary", "--estimate", "", en + "10GB\n", ja + "10GB\n"},
+        {"an encoded frame's summary", "--estimate --format png --size 640x480 --depth 32", "",
+         "640x480, 32-bit frames, ", "640X480の32bit画像:1枚あたり"},
+        {"hours", "--start 5 --end 3", "", "dayframes: the end hour is not after the start hour\n",
+         "dayframes: そんなアホな時間設定があるかい\n"},
+        {"no room", "--yes", "full",
+         "dayframes: less than 500 MB would stay free on the disk\n" + en + "100MB\n",
+         "dayframes: 無茶だ、やめろ\n" + ja + "100MB\n"},
+        {"the question", "", "", "Write these frames?\n" + en,
+         "本当にやる?\n" + ja},
+        {"a frame not made", "--yes", "open",
+         "dayframes: cannot create the file \"" + frame + "\" (",
+         "dayframes: ファイル \"" + frame + "\" ("},
+        {"a frame not written", "--yes", "write", "dayframes: error writing the stream.\n",
+         "dayframes: ストリームへの書き込みエラー.\n"},
+    };
+    for (const auto& row : rows) {
+        for (const char* locale : {"C", "ja_JP.UTF-8"}) {
+            QTest::addRow("%s, %s", row.name, locale)
+                << locale << row.arguments << row.fault
+                << (*locale == 'C' ? row.english : row.japanese);
+        }
+    }
+    QTest::newRow("LANG=en_US.UTF-8 speaks English")
+        << "en_US.UTF-8" << "--start 5 --end 3" << ""
+        << "dayframes: the end hour is not after the start hour\n";
+    QTest::newRow("LANG=ja keeps Japanese")
+        << "ja" << "--start 5 --end 3" << "" << "dayframes: そんなアホな時間設定があるかい\n";
+}
+
+void tst_CommandLine::messagesFollowTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, arguments);
+    QFETCH(QString, fault);
+    QFETCH(QString, shown);
+    m_context.messageLocale = locale.toStdString();
+    if (fault == "full") m_freeKB = 100 * 1024;
+    if (fault == "open") {
+        m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
+            errno = EACCES;
+            return -1;
+        };
+    }
+    if (fault == "write") {
+        m_context.fileCalls.writev = [](int, const iovec*, int) -> ssize_t {
+            errno = EIO;
+            return -1;
+        };
+    }
+    Run(Args(arguments));
+    QString text = m_out->Text() + m_err->Text();
+    text.replace(Root(), "@");
+    QVERIFY2(text.contains(shown), qPrintable(text));
+}
+
+// The command line's English goes with its run: the window's texts stay the layout's.
+void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
+    m_context.messageLocale = "C";
+    QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
+    QVERIFY(m_err->Text().contains("the end hour"));
+    const std::string root = Root().toStdString() + '/';
+    TForm1 window({[root] { return root; },
+                   [](const std::string&, const std::string&) { return kTenGiB; }, QLocale::c(),
+                   CaptionFont(96, QLocale::c())});
+    window.show();
+    BoxAnswerer boxes({QMessageBox::No});
+    QTest::mouseClick(window.findChild<QPushButton*>("Btn1"), Qt::LeftButton);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.first().contains("本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の"
+                                          "合計サイズ:52MB\n\nハードディスクの残:10GB"),
+             qPrintable(boxes.shown.first()));
+}
+
+void tst_CommandLine::theMessageLocaleIsTheFirstSet_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("LANG") << "" << "" << "ja_JP.UTF-8" << true;
+    QTest::newRow("LC_MESSAGES over LANG") << "" << "C" << "ja_JP.UTF-8" << false;
+    QTest::newRow("LC_ALL over both") << "ja_JP.eucJP" << "C" << "C" << true;
+    QTest::newRow("none") << "" << "" << "" << false;
+    QTest::newRow("not ja: jv") << "" << "" << "jv_ID.UTF-8" << false;
+}
+
+// Read from the environment as setlocale(3) reads LC_MESSAGES.
+void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(bool, japanese);
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const auto restore = qScopeGuard([&] {
+        qputenv("LC_ALL", saved[0]);
+        qputenv("LC_MESSAGES", saved[1]);
+        qputenv("LANG", saved[2]);
+    });
+    qputenv("LC_ALL", lcAll.toLatin1());
+    qputenv("LC_MESSAGES", lcMessages.toLatin1());
+    qputenv("LANG", lang.toLatin1());
+    QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
 }
 
 QTEST_MAIN(tst_CommandLine)

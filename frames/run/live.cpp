@@ -231,11 +231,13 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
     const OutputNames names = NamesOf(*first, settings, root, options, 1);
-    // A pattern's folders one inside the other, a moment apart.
-    while (options.names && files.MakeOneFolder(names))
+    // The folders one inside the other, a moment apart, the first a moment after the date folder
+    // made at the run's start: a watcher that follows new folders has each in place in time.
+    do {
         if (WaitFor(*options.live, options.live->now() + kFolderGapNs,
                     std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
             return turns;
+    } while (files.MakeOneFolder(names));
     files.MakeFolders(names);
     return turns;
 }

@@ -190,12 +190,17 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
             state.floor = now;
         }
         const LiveTurn* turn = turns.Current();
+        // Those passed all at once, by this reading of the clock (a day of them after a step).
+        for (; turn != nullptr && turn->at < now; turn = turns.Current()) {
+            state.Enter(*turn, settings, root, options, record, result);
+            PassPassed(*turn, record, state, result);
+            state.floor = turn->at;
+            turns.Advance();
+        }
         if (turn == nullptr) return;
         state.Enter(*turn, settings, root, options, record, result);
         Outcome outcome = Outcome::Taken;
-        if (turn->at < now) {
-            PassPassed(*turn, record, state, result);
-        } else if (turn->fate != StampFate::Written) {
+        if (turn->fate != StampFate::Written) {
             outcome = PassGap(*turn, turns, record, view, options, state, result);
         } else {
             MakeFoldersAhead(turns, now, settings, root, options, files, state);

@@ -22,67 +22,32 @@
 
 namespace {
 
-// Every way a run from the command line ends.
-enum class Ending {
-    Done,
-    EstimateShown,
-    HoursRefused,
-    NothingLeft,
-    NoRoom,
-    Declined,
-    NoTerminal,
-    Stopped,  // by a stop signal, at the question or during the run
-};
-
-// The one place an ending becomes an exit status, with the line it prints, if any.
-int StatusOf(Ending ending, const CommandOptions& options, const TerminalStreams& streams) {
-    switch (ending) {
-        case Ending::Done:
-        case Ending::EstimateShown:
+// The one place an outcome becomes an exit status, with the line it prints, if any.
+int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
+    switch (outcome) {
+        case RunOutcome::GoAhead:  // and ran to its end
+        case RunOutcome::EstimateShown:
             return kExitDone;
-        case Ending::NothingLeft:
+        case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
                          options.live ? QStringLiteral("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
                                       : QStringLiteral("nothing to write: every frame of the run "
                                                        "is off or dropped"));
             return kExitRefused;
-        case Ending::NoTerminal:
+        case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
                          QStringLiteral("standard input is not a terminal: give --yes to run "
                                         "without asking"));
             return kExitRefused;
-        case Ending::HoursRefused:
-        case Ending::NoRoom:
-        case Ending::Declined:
+        case RunOutcome::HoursRefused:
+        case RunOutcome::NoRoom:
+        case RunOutcome::Declined:
             return kExitRefused;
-        case Ending::Stopped:
+        case RunOutcome::Stopped:
             return kExitSignalBase + StopSignals::Received();
     }
     return kExitFailed;
-}
-
-Ending EndingOf(Confirmation::Outcome outcome) {
-    using Outcome = Confirmation::Outcome;
-    switch (outcome) {
-        case Outcome::GoAhead:
-            return Ending::Done;
-        case Outcome::HoursRefused:
-            return Ending::HoursRefused;
-        case Outcome::NothingLeft:
-            return Ending::NothingLeft;
-        case Outcome::NoRoom:
-            return Ending::NoRoom;
-        case Outcome::Declined:
-            return Ending::Declined;
-        case Outcome::NoTerminal:
-            return Ending::NoTerminal;
-        case Outcome::EstimateShown:
-            return Ending::EstimateShown;
-        case Outcome::Stopped:
-            return Ending::Stopped;
-    }
-    return Ending::Declined;
 }
 
 // Standard output lost is a failure, as for the GNU tools.
@@ -123,9 +88,8 @@ RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const s
     };
     const int hours = settings.EndHour - settings.StartHour;
     const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
-    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
-                                      ? FrameFormatOf(settings).kbPerFrame
-                                      : 0;
+    const std::int64_t figureKB =
+        IsEncoded(run.fileFormat) ? 0 : FrameFormatOf(settings).kbPerFrame;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
@@ -164,7 +128,7 @@ void CheckNames(const CommandOptions& options, const std::string& root) {
     QString problem = options.namePattern.PathProblem(root.size());
     if (problem.isEmpty()) {
         if (const auto shared =
-                FirstSharedName(options.namePattern, options.settings, options.days))
+                FirstSharedName(options.namePattern, options.settings, options.run.days))
             problem = SharedNameText(*shared);
     }
     if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
@@ -194,24 +158,18 @@ private:
     QByteArray m_saved;
 };
 
-// The run's settings from the command line's options, to write into `root`.
+// The run's options as the option rows put them, with where and how from the context, to
+// write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
                         const std::string& root) {
-    RunOptions run;
+    RunOptions run = options.run;
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
-    run.days = options.days;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    run.gaps = options.gaps;
-    run.fileTimes = options.fileTimes;
-    run.fileFormat = options.fileFormat;
-    run.quality = options.quality;
     // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    run.jobs = options.jobs > 0                           ? options.jobs
-               : options.fileFormat == FrameFileFormat::Bmp ? 1
-                                                          : DefaultJobs();
+    if (!options.jobsGiven) run.jobs = IsEncoded(run.fileFormat) ? DefaultJobs() : 1;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -222,7 +180,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 }
 
 // How the run ended, on standard error: a stop always, a live run's count at its end.
-Ending Reported(const RunResult& result, const CommandOptions& options,
+RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
     QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
     if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
@@ -233,16 +191,16 @@ Ending Reported(const RunResult& result, const CommandOptions& options,
                                       .arg(result.written)
                                       .arg(result.planned)
                                       .arg(skipped));
-        return Ending::Stopped;
+        return RunOutcome::Stopped;
     }
     if (options.live) {
         PrintMessage(streams.err,
                      QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
     }
-    return Ending::Done;
+    return RunOutcome::GoAhead;
 }
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
     std::optional<OutputFolder> output;
@@ -269,17 +227,17 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.captionFont = CaptionFontOf(options, context.locale);
     // An encoded frame's size: a bound over every caption of the run.
     std::int64_t encodedBytes = 0;
-    if (run.fileFormat != FrameFileFormat::Bmp)
+    if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
-    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    if (!confirmation.GoesAhead()) return confirmation.outcome;
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
     if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
         run.liveFrom = LiveStart(context.clock);
-        if (CountRunFrames(settings, run) == 0) return Ending::NothingLeft;
+        if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
     }
     if (output) output->Keep();
     std::optional<Manifest> manifest;
@@ -307,7 +265,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
                      QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
                          RunSummary(format, result.planned, result.planned * kbPerFrame,
                                     room.TightKB(), context.locale.decimalPoint(), encodedKB));
-        return Ending::NoRoom;
+        return RunOutcome::NoRoom;
     }
     return Reported(result, options, streams);
 }
@@ -356,8 +314,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
                                                 QCoreApplication::applicationVersion()));
             return Finished(streams, kExitDone);
         }
-        const Ending ending = Run(options, context);
-        return Finished(streams, StatusOf(ending, options, streams));
+        const RunOutcome outcome = Run(options, context);
+        return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
         Print(streams.err, QStringLiteral("Try '%1 --help' for more information.\n").arg(program));
@@ -365,9 +323,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     } catch (const OutputRefused& e) {
         PrintMessage(streams.err, e.text);
         return kExitUsage;
-    } catch (const Failure& f) {
-        PrintMessage(streams.err, FailureReportText(f.Text()));
-        if (!f.Detail().isEmpty()) PrintMessage(streams.err, f.Detail());
+    } catch (const Failure& failure) {
+        for (const Failure* f = &failure; f != nullptr; f = f->Also()) {
+            PrintMessage(streams.err, FailureReportText(f->Text()));
+            if (!f->Detail().isEmpty()) PrintMessage(streams.err, f->Detail());
+        }
         return Finished(streams, kExitFailed);
     }
 }

@@ -63,10 +63,13 @@ using Names = std::vector<std::pair<const char*, Value>>;
 
 const Names<CaptionFaceChoice> kFaceNames = {{"japanese", CaptionFaceChoice::Japanese},
                                              {"western", CaptionFaceChoice::Western}};
-const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
-                                             {"jpeg", FrameFileFormat::Jpeg},
-                                             {"jpg", FrameFileFormat::Jpeg},
-                                             {"png", FrameFileFormat::Png}};
+const Names<FrameFileFormat> kFormatNames = [] {
+    Names<FrameFileFormat> names;
+    for (const FileFormatRow& row : FileFormats())
+        for (const char* name : row.names)
+            if (name != nullptr) names.push_back({name, row.format});
+    return names;
+}();
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
 const Names<NameCharset> kCharsetNames = {{"portable", NameCharset::Portable},
                                           {"any", NameCharset::Any}};
@@ -157,7 +160,7 @@ std::vector<Row> MakeProgramOptions() {
         {"days", 0, "N",
          QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays),
          [](CommandOptions& o, const std::string& v) {
-             o.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
+             o.run.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
          }},
         {start.option, 0, "H", QStringLiteral("first hour, ") + Range(kStartHourNumber),
          [](CommandOptions& o, const std::string& v) {
@@ -208,19 +211,20 @@ std::vector<Row> MakeProgramOptions() {
          OneOf(ValueNames(kFormatNames)) +
              QStringLiteral(": how each frame is stored\n(default bmp, as the window does)"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileFormat = NamedValue(v, "format", "format", kFormatNames);
+             o.run.fileFormat = NamedValue(v, "format", "format", kFormatNames);
          }},
         {"quality", 0, "Q",
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
          [](CommandOptions& o, const std::string& v) {
-             o.quality = NumberOption(v, "quality", 1, 100, "quality");
+             o.run.quality = NumberOption(v, "quality", 1, 100, "quality");
          }},
         {"jobs", 0, "N",
          QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
                         "at most 8), or BMP writers,\neach on a quarter of an hour at a time "
                         "(default 1);\n1 to 64"),
          [](CommandOptions& o, const std::string& v) {
-             o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+             o.run.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+             o.jobsGiven = true;
          }},
         {"names", 0, "PATTERN",
          QStringLiteral("each frame's path under --output: strftime's %Y %y\n%m %d %j %H %M %S "
@@ -248,21 +252,21 @@ std::vector<Row> MakeProgramOptions() {
              QStringLiteral(": each frame's file time, the time it\nis written (default) or its "
                             "stamp, in local time"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
+             o.run.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
          }},
         {"off", 0, "HH:MM-HH:MM",
          QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "
                         "given again"),
-         [](CommandOptions& o, const std::string& v) { o.gaps.off.push_back(SpanOf(v)); }, true},
+         [](CommandOptions& o, const std::string& v) { o.run.gaps.off.push_back(SpanOf(v)); }, true},
         {"drop", 0, "P",
          QStringLiteral("leave out each frame with a chance of P percent,\n0 to 100 (default 0): "
                         "the same ones for a --seed"),
          [](CommandOptions& o, const std::string& v) {
-             o.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
+             o.run.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
          }},
         {"seed", 0, "N",
          QStringLiteral("which frames --drop leaves out, 0 to 4294967295\n(default 0)"),
-         [](CommandOptions& o, const std::string& v) { o.gaps.seed = SeedOf(v); }},
+         [](CommandOptions& o, const std::string& v) { o.run.gaps.seed = SeedOf(v); }},
         {"manifest", 0, "FILE",
          QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
                         "dropped or skipped (-: stdout)"),
@@ -308,17 +312,17 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
         throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
                              .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
     }
-    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
-    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
+    // Dates take four figures of the year, in --date, the captions and the manifest's stamps.
+    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.run.days > left) {
         throw UsageError{
             QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
-                .arg(options.days)
+                .arg(options.run.days)
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
     if (!options.names.empty()) {
         QString problem;
-        options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.fileFormat),
+        options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.run.fileFormat),
                                                  options.namesCharset, problem);
         if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
     }
@@ -344,8 +348,9 @@ QString HelpText(const QString& program) {
     const QString last = stops.takeLast();
     return QStringLiteral(
                "Usage: %1 [OPTION]...\n"
-               "Writes time-stamped BMP frames into yymmdd/yymmddHH/yymmddHHMMSS.bmp, as "
-               "the\nwindow does, without one. Without options it opens its window.\n\n")
+               "Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS\n"
+               "(.bmp, .jpg, .png), as the window does, without one. Without options it opens\n"
+               "its window.\n\n")
                .arg(program) +
            OptionsHelp(ProgramOptions()) +
            QStringLiteral(

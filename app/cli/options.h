@@ -19,20 +19,17 @@
 // The caption face a run asks for.
 enum class CaptionFaceChoice { ByLocale, Japanese, Western };
 
-// What the options ask for.
+// What the options ask for: the run's settings and options as the rows put them, and what only
+// the command line uses.
 struct CommandOptions {
     RunSettings settings;
+    RunOptions run;  // the rows' part: what to write, on how many jobs; the rest from the context
+    bool jobsGiven = false;  // else by the format
     CaptionFaceChoice captionFace = CaptionFaceChoice::ByLocale;
-    int days = 1;
     bool live = false;
     bool endGiven = false;
-    std::string output;  // bytes as given; empty: beside the program
-    FileTimes fileTimes = FileTimes::Write;
-    FrameGaps gaps;
+    std::string output;    // bytes as given; empty: beside the program
     std::string manifest;  // bytes as given; "-": standard output; empty: none
-    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
-    int quality = kDefaultJpegQuality;
-    int jobs = 0;  // 0: the default
     std::string names;  // the --names pattern as given; empty: the default tree
     NameCharset namesCharset = NameCharset::Portable;
     NamePattern namePattern;  // parsed from `names` for the format's extension

@@ -2,19 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_formats.h"
 #include "frame_raster.h"
-
-// The file formats a frame can be stored in besides the window's BMP: JPEG as cameras store
-// their stills, with the stamp in EXIF, and lossless PNG with the stamp in its time chunks.
-
-enum class FrameFileFormat { Bmp, Jpeg, Png };
-
-// ".bmp", ".jpg", ".png": the frame names' ending.
-const char* ExtensionOf(FrameFileFormat format);
 
 // When a frame was taken, as its file says it.
 struct StampTime {
@@ -28,8 +22,8 @@ struct StampTime {
 // local stamp, and OffsetTimeOriginal when the offset is known.
 std::vector<std::uint8_t> ExifSegment(const StampTime& time);
 
-// Encodes frames of one geometry; not shared between threads. Throws Failure when the codec
-// fails.
+// Encodes frames of one geometry in a format that has a codec (IsEncoded); not shared between
+// threads. Throws Failure when the codec fails.
 class FrameEncoder {
 public:
     FrameEncoder(FrameFileFormat format, int quality);
@@ -41,15 +35,7 @@ public:
     void Encode(const FrameRaster& raster, const StampTime& time, std::vector<std::uint8_t>& file);
 
 private:
-    void EncodeJpeg(const FrameRaster& raster, const StampTime& time,
-                    std::vector<std::uint8_t>& file);
-    void EncodePng(const FrameRaster& raster, const StampTime& time,
-                   std::vector<std::uint8_t>& file);
-
-    FrameFileFormat m_format;
-    int m_quality;
-    void* m_jpeg = nullptr;             // a TurboJPEG compressor
-    std::vector<std::uint8_t> m_rgb;  // PNG's top-down R G B (A) rows
+    std::unique_ptr<FrameCodec> m_codec;  // none for BMP
 };
 
 // One frame's encoding: FrameEncoder::Encode, or a stand-in for it.

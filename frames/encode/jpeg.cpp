@@ -6,8 +6,29 @@
 #include "codec_failure.h"
 #include "encoders.h"
 
-void FrameEncoder::EncodeJpeg(const FrameRaster& raster, const StampTime& time,
-                              std::vector<std::uint8_t>& file) {
+namespace {
+
+// Baseline JPEG, 4:2:0, with the stamp in an EXIF segment.
+class Jpeg : public FrameCodec {
+public:
+    explicit Jpeg(int quality) : m_quality(quality) {
+        m_jpeg = tjInitCompress();
+        if (m_jpeg == nullptr) throw CodecFailure("JPEG", tjGetErrorStr2(nullptr));
+    }
+    ~Jpeg() override { tjDestroy(m_jpeg); }
+    Jpeg(const Jpeg&) = delete;
+    Jpeg& operator=(const Jpeg&) = delete;
+
+    void Encode(const FrameRaster& raster, const StampTime& time,
+                std::vector<std::uint8_t>& file) override;
+
+private:
+    tjhandle m_jpeg;
+    int m_quality;
+};
+
+void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
+                  std::vector<std::uint8_t>& file) {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     // The raster as it lies: bottom-up B G R (0) rows.
@@ -30,3 +51,7 @@ void FrameEncoder::EncodeJpeg(const FrameRaster& raster, const StampTime& time,
     file.insert(file.end(), exif.begin(), exif.end());
     file.insert(file.end(), jpeg + at, jpeg + size);
 }
+
+}  // namespace
+
+std::unique_ptr<FrameCodec> JpegCodec(int quality) { return std::make_unique<Jpeg>(quality); }

@@ -31,8 +31,11 @@ public:
     }
     // The number the next frame will have.
     std::uint64_t NextFrame() const { return m_frames; }
+    // Once a second: the frames written so far made durable and published, their rows synced.
     void Tick() {
-        if (m_manifest) m_manifest->Tick();
+        if (!m_manifest || !m_manifest->Due()) return;
+        m_files.Flush();
+        m_manifest->Flush();
     }
     void Flush() {
         if (m_manifest) m_manifest->Flush();
@@ -47,6 +50,7 @@ private:
     }
 
     Manifest* m_manifest;
+    FrameFiles& m_files;
     std::size_t m_rootLength;
     std::uint64_t m_frames = 0;
 };

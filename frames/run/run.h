@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "encoders.h"
 #include "frame_files.h"
@@ -53,30 +54,50 @@ enum class FileTimes {
     Stamp,  // its stamp, in local time
 };
 
-struct RunOptions {
-    std::function<std::string()> outputRoot;  // a folder ending in '/'
-    QLocale locale;                           // for the start and end time texts
-    QFont captionFont;
-    FileCalls fileCalls = SystemFileCalls();
+// What a run writes: beyond the settings' dates, hours, size and depth, these.
+struct RunWhat {
     int days = 1;  // consecutive dates from the run's date, the same hours on each
+    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;  // JPEG's
+    QFont captionFont;
+    FileTimes fileTimes = FileTimes::Write;
+    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
+};
+
+// How a run writes it: where, through which calls, on how many threads, at disk speed or live.
+struct RunHow {
+    std::function<std::string()> outputRoot;  // a folder ending in '/'
+    FileCalls fileCalls = SystemFileCalls();
+    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on quarter hours
+    EncodeCall encode = SystemEncodeCall();
+    // A live camera: each frame written when this clock reaches its stamp (local time) and
+    // published whole; stamps before `liveFrom` are not part of the run.
+    const LiveClock* live = nullptr;
+    std::int64_t liveFrom = 0;
     // Checked after each whole frame and while a live run waits: the run then ends there.
     std::function<bool()> stopRequested = {};
     // Asked with the stop request: false when the next frame would leave less than the margin
     // free on the disk (another program filling it, an estimate too low). The run ends there as
     // on a stop, `noRoom` set.
     std::function<bool()> roomLeft = {};
-    // A live camera: each frame written when this clock reaches its stamp (local time) and
-    // published whole; stamps before `liveFrom` are not part of the run.
-    const LiveClock* live = nullptr;
-    std::int64_t liveFrom = 0;
-    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
-    FileTimes fileTimes = FileTimes::Write;
+};
+
+// How a run shows and records itself, beside its view.
+struct RunShow {
+    QLocale locale;                // for the start and end time texts
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
-    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
-    int quality = kDefaultJpegQuality;  // JPEG's
-    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
-    EncodeCall encode = SystemEncodeCall();
-    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
+};
+
+// A run's options, by concern; each member reads as `options.days`, `options.jobs`, ...
+// The three that every run names can be given in order.
+struct RunOptions : RunWhat, RunHow, RunShow {
+    RunOptions() = default;
+    RunOptions(std::function<std::string()> root, QLocale texts, QFont caption = {}) {
+        outputRoot = std::move(root);
+        locale = std::move(texts);
+        captionFont = std::move(caption);
+    }
 };
 
 struct RunResult {
@@ -101,9 +122,9 @@ inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions
     return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
 }
 
-// One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
-// the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it
-// lasts, and the "<start> - <end>" message at its end.
+// One whole run: the dated tree under the output root, one frame file (BMP, JPEG or PNG) per
+// stamp of the schedule (less the gaps), a manifest row for each stamp it reaches, the progress
+// and busy cursor while it lasts, and the "<start> - <end>" message at its end.
 // A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
 // the run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.

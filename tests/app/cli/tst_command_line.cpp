@@ -401,7 +401,7 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString windowRoot = m_dir->filePath("window");
     QVERIFY(QDir().mkpath(windowRoot));
     const std::string root = windowRoot.toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
                    CaptionFont(96, m_context.locale)});
     window.show();
@@ -1004,7 +1004,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
 
     // The window says so too.
     const std::string root = user.toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
                    CaptionFont(96, m_context.locale), user});
     window.show();
@@ -1092,7 +1092,7 @@ void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
     QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
     QVERIFY(m_err->Text().contains("the end hour"));
     const std::string root = Root().toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, QLocale::c(),
                    CaptionFont(96, QLocale::c())});
     window.show();

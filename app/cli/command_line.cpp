@@ -120,6 +120,8 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
     QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty())
+        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
     if (problem.isEmpty()) {
         if (const auto shared =
                 FirstSharedName(options.namePattern, options.settings, options.run.days))

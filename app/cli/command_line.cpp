@@ -150,6 +150,8 @@ RunThreads ThreadsOf(const CommandOptions& options, const CommandLineContext& co
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
     QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty())
+        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
     if (problem.isEmpty()) {
         if (const auto shared =
                 FirstSharedName(options.namePattern, options.settings, options.run.days))

@@ -145,6 +145,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.fileTimes = options.fileTimes;
     run.fileFormat = options.fileFormat;
     run.quality = options.quality;
+    run.chroma = options.chroma;
     // BMP keeps one writer, in stamp order, as the window writes, unless told.
     run.jobs = options.jobs > 0                           ? options.jobs
                : options.fileFormat == FrameFileFormat::Bmp ? 1

@@ -68,6 +68,8 @@ const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
                                              {"jpg", FrameFileFormat::Jpeg},
                                              {"png", FrameFileFormat::Png}};
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
+const Names<JpegChroma> kChromaNames = {{"420", JpegChroma::Sub420},
+                                        {"444", JpegChroma::Full444}};
 
 template <typename Value>
 QStringList ValueNames(const Names<Value>& names) {
@@ -212,6 +214,16 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
          [](CommandOptions& o, const std::string& v) {
              o.quality = NumberOption(v, "quality", 1, 100, "quality");
+             o.jpegOnly = "quality";
+         }},
+        {"chroma", 0, "SAMPLING",
+         OneOf(ValueNames(kChromaNames)) +
+             QStringLiteral(": JPEG's colour for each 2 x 2 pixels, as\ncameras store it "
+                            "(default), or for every pixel,\nso that the 1-pixel grid stays "
+                            "sharp"),
+         [](CommandOptions& o, const std::string& v) {
+             o.chroma = NamedValue(v, "chroma", "sampling", kChromaNames);
+             o.jpegOnly = "chroma";
          }},
         {"jobs", 0, "N",
          QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
@@ -293,6 +305,12 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
+    // Asked of BMP or PNG frames, it would change nothing: a mistake, not a no-op.
+    if (options.jpegOnly && options.fileFormat != FrameFileFormat::Jpeg) {
+        throw UsageError{QStringLiteral("'--%1' is for JPEG frames, not %2 (--format jpeg)")
+                             .arg(QLatin1String(options.jpegOnly),
+                                  QLatin1String(ExtensionOf(options.fileFormat) + 1))};
+    }
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
     return options;
@@ -305,6 +323,7 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("caption-face")) return ValueNames(kFaceNames);
     if (option == QLatin1String("format")) return ValueNames(kFormatNames);
     if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
+    if (option == QLatin1String("chroma")) return ValueNames(kChromaNames);
     return {};
 }
 

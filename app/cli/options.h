@@ -31,6 +31,8 @@ struct CommandOptions {
     std::string manifest;  // bytes as given; "-": standard output; empty: none
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;
+    JpegChroma chroma = JpegChroma::Sub420;
+    const char* jpegOnly = nullptr;  // the last option given that only JPEG takes
     int jobs = 0;  // 0: the default
     bool yes = false;
     bool estimate = false;

@@ -21,8 +21,8 @@ EncodeCall SystemEncodeCall() {
               std::vector<std::uint8_t>& file) { encoder.Encode(raster, time, file); };
 }
 
-FrameEncoder::FrameEncoder(FrameFileFormat format, int quality)
-    : m_format(format), m_quality(quality) {
+FrameEncoder::FrameEncoder(FrameFileFormat format, int quality, JpegChroma chroma)
+    : m_format(format), m_quality(quality), m_chroma(chroma) {
     if (m_format == FrameFileFormat::Jpeg) {
         m_jpeg = tjInitCompress();
         if (m_jpeg == nullptr) throw CodecFailure("JPEG", tjGetErrorStr2(nullptr));

@@ -24,15 +24,20 @@ struct StampTime {
     std::int32_t offsetSeconds = 0;
 };
 
-// EXIF's APP1 segment (marker and length included): DateTime and DateTimeOriginal at the
-// local stamp, and OffsetTimeOriginal when the offset is known.
-std::vector<std::uint8_t> ExifSegment(const StampTime& time);
+// EXIF's APP1 segment (marker and length included) of a `width` x `height` frame: the tags
+// EXIF 2.32 requires of a JPEG file, DateTime and DateTimeOriginal at the local stamp, and
+// OffsetTimeOriginal when the offset is known.
+std::vector<std::uint8_t> ExifSegment(const StampTime& time, int width, int height);
+
+// How a JPEG frame keeps its colour: for each 2 x 2 pixels (4:2:0, as cameras store it), or for
+// every pixel (4:4:4, so the 1-pixel grid stays sharp).
+enum class JpegChroma { Sub420, Full444 };
 
 // Encodes frames of one geometry; not shared between threads. Throws Failure when the codec
 // fails.
 class FrameEncoder {
 public:
-    FrameEncoder(FrameFileFormat format, int quality);
+    FrameEncoder(FrameFileFormat format, int quality, JpegChroma chroma = JpegChroma::Sub420);
     ~FrameEncoder();
     FrameEncoder(const FrameEncoder&) = delete;
     FrameEncoder& operator=(const FrameEncoder&) = delete;
@@ -48,6 +53,7 @@ private:
 
     FrameFileFormat m_format;
     int m_quality;
+    JpegChroma m_chroma;
     void* m_jpeg = nullptr;             // a TurboJPEG compressor
     std::vector<std::uint8_t> m_rgb;  // PNG's top-down R G B (A) rows
 };

@@ -67,6 +67,7 @@ struct RunOptions {
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;  // JPEG's
+    JpegChroma chroma = JpegChroma::Sub420;
     int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
     EncodeCall encode = SystemEncodeCall();
 };

@@ -105,6 +105,8 @@ private slots:
     void theProgram_data();
     void theProgram();
     void installedSystemWideWritesToTheUsersFolder();
+    void chromaReachesTheFrames_data();
+    void chromaReachesTheFrames();
     void messagesFollowTheLocale_data();
     void messagesFollowTheLocale();
     void theWindowKeepsItsTextsAfterAnEnglishRun();
@@ -247,6 +249,12 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("quality 0", "--format jpeg --quality 0",
           "invalid quality '0' for '--quality' (1 to 100)");
     usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
+    // What only JPEG takes, asked of other frames.
+    usage("quality of BMP", "--quality 50", "'--quality' is for JPEG frames, not bmp (--format jpeg)");
+    usage("chroma of PNG", "--chroma=444 --format png",
+          "'--chroma' is for JPEG frames, not png (--format jpeg)");
+    usage("chroma 422", "--format jpg --chroma 422",
+          "invalid sampling '422' for '--chroma' (420 or 444)");
     usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
@@ -969,6 +977,31 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
     qputenv("LC_MESSAGES", lcMessages.toLatin1());
     qputenv("LANG", lang.toLatin1());
     QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
+}
+
+void tst_CommandLine::chromaReachesTheFrames_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("luma");  // the luma's sampling factors in the frame header
+    QTest::newRow("default") << "" << 0x22;
+    QTest::newRow("420") << "--chroma 420" << 0x22;
+    QTest::newRow("444") << "--chroma=444" << 0x11;
+    QTest::newRow("444, several jobs") << "--chroma=444 --jobs 3" << 0x11;
+    QTest::newRow("444, one job") << "--chroma=444 --jobs 1" << 0x11;
+}
+
+// Each frame of the run, on one thread or several, sampled as asked.
+void tst_CommandLine::chromaReachesTheFrames() {
+    QFETCH(QString, arguments);
+    QFETCH(int, luma);
+    QCOMPARE(Run(Args("--format jpeg --yes --interval 15 --end 1 " + arguments)), int(kExitDone));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    for (const QString& name : {files.first(), files.last()}) {
+        const QByteArray jpeg = ReadAll(Root() + '/' + name);
+        const qsizetype sof = jpeg.indexOf("\xff\xc0");
+        QVERIFY(sof > 0);
+        QCOMPARE(int(quint8(jpeg[sof + 11])), luma);
+    }
 }
 
 QTEST_MAIN(tst_CommandLine)

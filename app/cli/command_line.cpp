@@ -191,7 +191,10 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes terminalBoxes(streams, options.Given(),
+    // Standard output holds the manifest alone when it is there.
+    TerminalStreams viewStreams = streams;
+    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    TerminalBoxes terminalBoxes(viewStreams, options.Given(),
                                 [] { return StopSignals::Received() != 0; });
     // Installed system-wide, the summary says where the tree goes when --output does not.
     std::optional<FolderShownBoxes> withFolder;
@@ -211,6 +214,10 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
+    if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
+        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        WritePlannedManifest(settings, run, encodedBytes, planned);
+    }
     if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
     if (output) output->Keep();
     std::optional<Manifest> manifest;
@@ -219,9 +226,6 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         run.manifest = &*manifest;
     }
 
-    // Standard output holds the manifest alone when it is there.
-    TerminalStreams viewStreams = streams;
-    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
     return Reported(RunFrames(settings, view, run), options, streams);
 }
@@ -252,6 +256,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
     const MessageLanguage language(context.messageLocale);
+    ForgetOutputError(streams.out);
+    ForgetOutputError(streams.err);
     try {
         const CommandOptions options = ParseCommandOptions(arguments, context.today());
         if (options.help) {

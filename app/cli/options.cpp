@@ -29,7 +29,8 @@ QString DepthName(ColourDepthChoice depth) {
 // "bmp, jpeg or png".
 QString OneOf(QStringList names) {
     const QString last = names.takeLast();
-    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 template <typename Choice, std::size_t N>
@@ -254,7 +255,8 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string& v) { o.gaps.seed = SeedOf(v); }},
         {"manifest", 0, "FILE",
          QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
-                        "dropped or skipped (-: stdout)"),
+                        "dropped or skipped (-: stdout);\nwith --estimate, planned, off or "
+                        "dropped"),
          [](CommandOptions& o, const std::string& v) {
              if (v.empty()) throw UsageError{QStringLiteral("invalid file '' for '--manifest'")};
              o.manifest = v;

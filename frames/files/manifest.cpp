@@ -18,6 +18,8 @@ const char* FateName(StampFate fate) {
             return "dropped";
         case StampFate::Skipped:
             return "skipped";
+        case StampFate::Planned:
+            return "planned";
     }
     return "";
 }

@@ -16,6 +16,7 @@ enum class StampFate {
     Off,      // in a span of the day the camera is off
     Dropped,  // lost at random
     Skipped,  // live: its time had passed at its turn
+    Planned,  // an estimate's: the run would write it
 };
 
 // A span of each day's local time, in seconds from midnight, its end exclusive.

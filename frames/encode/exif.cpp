@@ -129,9 +129,10 @@ std::vector<std::uint8_t> ExifSegment(const StampTime& time, int width, int heig
 
     const std::size_t length = 2 + 6 + tiff.size();  // the length itself, "Exif\0\0", TIFF
     static constexpr std::uint8_t kHead[] = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    std::vector<std::uint8_t> out(std::begin(kHead), std::end(kHead));
+    std::vector<std::uint8_t> out(sizeof kHead + tiff.size());
+    std::memcpy(out.data(), kHead, sizeof kHead);
     out[2] = std::uint8_t(length >> 8);
     out[3] = std::uint8_t(length);
-    out.insert(out.end(), tiff.begin(), tiff.end());
+    std::memcpy(out.data() + sizeof kHead, tiff.data(), tiff.size());
     return out;
 }

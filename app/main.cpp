@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ppi =
         screen ? ScreenPpi(screen->logicalDotsPerInchY(), screen->devicePixelRatio()) : kLayoutPpi;
-    TForm1 form({WindowOutputRoot, SystemFreeSpaceKB, QLocale::system(),
+    MainWindow form({WindowOutputRoot, SystemFreeSpaceKB, QLocale::system(),
                  CaptionFont(ppi, QLocale::system()), ShownFolder()});
     form.show();
     return Application::exec();

@@ -241,6 +241,11 @@ std::vector<OptionRow<BenchOptions>> BenchRows() {
     for (const char* name : {"date", "start", "end", "interval", "size", "depth"})
         rows.push_back(RowFor(name, &BenchOptions::run));
     rows[3].help = QStringLiteral("seconds between frames, 1 to 15 (default 1 here)");
+    const SettingRange& end = kSettingRanges[kEndHourNumber];
+    rows[2].help = QStringLiteral("hour to stop before, %1 to %2 (default %3)")
+                       .arg(end.lower)
+                       .arg(end.scriptUpper)
+                       .arg(end.initial);
     rows.push_back({"rounds", 0, "N", QStringLiteral("rounds, the order alternating (default 5)"),
                     [](BenchOptions& o, const std::string& v) {
                         o.rounds = NumberOption(v, "rounds", 1, 999, "number of rounds");
@@ -364,7 +369,7 @@ int main(int argc, char** argv) {
     b.font = CaptionFont(ppi, QLocale::system());
 
     // The window itself, shown, for its own progress bar.
-    TForm1 window({[] { return std::string("/nonexistent/"); },
+    MainWindow window({[] { return std::string("/nonexistent/"); },
                    [](const std::string&, const std::string&) { return 0; }, QLocale::c(), b.font});
     window.show();
     b.window = &window;

@@ -27,7 +27,7 @@ void FolderShownBoxes::ShowRefusal(const QString& caption, const QString& summar
     m_boxes.ShowRefusal(caption, summary + m_line);
 }
 
-Answer FolderShownBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+RunOutcome FolderShownBoxes::AskConfirmation(const QString& caption, const QString& summary) {
     return m_boxes.AskConfirmation(caption, summary + m_line);
 }
 
@@ -61,20 +61,9 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
         boxes.ShowRefusal(QCoreApplication::translate("dayframes", "無茶だ、やめろ"), summary);
         return {Outcome::NoRoom};
     }
-    switch (
-        boxes.AskConfirmation(QCoreApplication::translate("dayframes", "本当にやる?"), summary)) {
-        case Answer::Yes:
-            return {Outcome::GoAhead, frameCount};
-        case Answer::No:
-            return {Outcome::Declined};
-        case Answer::NoTerminal:
-            return {Outcome::NoTerminal};
-        case Answer::EstimateOnly:
-            return {Outcome::EstimateShown};
-        case Answer::Stopped:
-            return {Outcome::Stopped};
-    }
-    return {Outcome::Declined};
+    const RunOutcome answer = boxes.AskConfirmation(
+        QCoreApplication::translate("dayframes", "本当にやる?"), summary);
+    return {answer, answer == RunOutcome::GoAhead ? frameCount : 0};
 }
 
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,

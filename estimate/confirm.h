@@ -7,9 +7,20 @@
 #include "frame_format.h"
 #include "schedule.h"
 
-// What the confirmation came to: the window's box gives Yes or No; a terminal may also have
-// nobody to ask, only show the estimate, or be stopped while it asks.
-enum class Answer { Yes, No, NoTerminal, EstimateOnly, Stopped };
+// How a run comes out, one type from the box's answer to the program's exit status: it goes
+// ahead (and, from the command line, runs to its end), or one of the ways it does not. The
+// window's box answers GoAhead or Declined; a terminal may also have nobody to ask
+// (NoTerminal), only show the estimate (EstimateShown), or be stopped while it asks.
+enum class RunOutcome {
+    GoAhead,
+    HoursRefused,  // the end hour not after the start hour
+    NothingLeft,   // no frame left to write (a live run late in its day)
+    NoRoom,
+    Declined,
+    NoTerminal,
+    EstimateShown,
+    Stopped,  // by a stop signal, at the question or during the run
+};
 
 // The boxes of the estimate. The window shows them with Qt; tests record and answer them.
 class EstimateBoxes {
@@ -21,7 +32,7 @@ public:
     // OK only, no icon.
     virtual void ShowRefusal(const QString& caption, const QString& summary) = 0;
     // Yes and No, Yes the default, no icon.
-    virtual Answer AskConfirmation(const QString& caption, const QString& summary) = 0;
+    virtual RunOutcome AskConfirmation(const QString& caption, const QString& summary) = 0;
 };
 
 // `boxes` with the folder the tree goes to under each summary: shown by an install that writes
@@ -32,7 +43,7 @@ public:
 
     void ShowHourBox(const QString& text) override { m_boxes.ShowHourBox(text); }
     void ShowRefusal(const QString& caption, const QString& summary) override;
-    Answer AskConfirmation(const QString& caption, const QString& summary) override;
+    RunOutcome AskConfirmation(const QString& caption, const QString& summary) override;
 
 private:
     EstimateBoxes& m_boxes;
@@ -44,16 +55,7 @@ inline constexpr std::int64_t kFreeMarginKB = 512000;
 
 // How an estimate ended: the run goes ahead with its frames, or one of the ways it does not.
 struct Confirmation {
-    enum class Outcome {
-        GoAhead,
-        HoursRefused,  // the end hour not after the start hour
-        NothingLeft,   // no frame left to write (a live run late in its day)
-        NoRoom,
-        Declined,
-        NoTerminal,
-        EstimateShown,
-        Stopped,  // while it asked
-    };
+    using Outcome = RunOutcome;
     Outcome outcome;
     std::int32_t frames = 0;  // with GoAhead
     bool GoesAhead() const { return outcome == Outcome::GoAhead; }

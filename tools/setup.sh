@@ -22,6 +22,7 @@ packages=(
   fonts-dejavu-core              # stands in for the Western caption face
   fonts-noto-cjk                 # an ordinary desktop's Japanese face, for the label-fit tests
   python3-fonttools              # builds the blank test face
+  tzdata                         # the zones the names walker reads its trees back in
   desktop-file-utils             # desktop-file-validate, for the install test
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <ctime>
 
 #include "encode_pool.h"
 #include <optional>
@@ -12,6 +13,7 @@
 #include "manifest.h"
 #include "manifest_file.h"
 #include "message_language.h"
+#include "name_schedule.h"
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
@@ -19,67 +21,32 @@
 
 namespace {
 
-// Every way a run from the command line ends.
-enum class Ending {
-    Done,
-    EstimateShown,
-    HoursRefused,
-    NothingLeft,
-    NoRoom,
-    Declined,
-    NoTerminal,
-    Stopped,  // by a stop signal, at the question or during the run
-};
-
-// The one place an ending becomes an exit status, with the line it prints, if any.
-int StatusOf(Ending ending, const CommandOptions& options, const TerminalStreams& streams) {
-    switch (ending) {
-        case Ending::Done:
-        case Ending::EstimateShown:
+// The one place an outcome becomes an exit status, with the line it prints, if any.
+int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
+    switch (outcome) {
+        case RunOutcome::GoAhead:  // and ran to its end
+        case RunOutcome::EstimateShown:
             return kExitDone;
-        case Ending::NothingLeft:
+        case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
                          options.live ? QStringLiteral("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
                                       : QStringLiteral("nothing to write: every frame of the run "
                                                        "is off or dropped"));
             return kExitRefused;
-        case Ending::NoTerminal:
+        case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
                          QStringLiteral("standard input is not a terminal: give --yes to run "
                                         "without asking"));
             return kExitRefused;
-        case Ending::HoursRefused:
-        case Ending::NoRoom:
-        case Ending::Declined:
+        case RunOutcome::HoursRefused:
+        case RunOutcome::NoRoom:
+        case RunOutcome::Declined:
             return kExitRefused;
-        case Ending::Stopped:
+        case RunOutcome::Stopped:
             return kExitSignalBase + StopSignals::Received();
     }
     return kExitFailed;
-}
-
-Ending EndingOf(Confirmation::Outcome outcome) {
-    using Outcome = Confirmation::Outcome;
-    switch (outcome) {
-        case Outcome::GoAhead:
-            return Ending::Done;
-        case Outcome::HoursRefused:
-            return Ending::HoursRefused;
-        case Outcome::NothingLeft:
-            return Ending::NothingLeft;
-        case Outcome::NoRoom:
-            return Ending::NoRoom;
-        case Outcome::Declined:
-            return Ending::Declined;
-        case Outcome::NoTerminal:
-            return Ending::NoTerminal;
-        case Outcome::EstimateShown:
-            return Ending::EstimateShown;
-        case Outcome::Stopped:
-            return Ending::Stopped;
-    }
-    return Ending::Declined;
 }
 
 // Standard output lost is a failure, as for the GNU tools.
@@ -92,27 +59,44 @@ int Finished(const TerminalStreams& streams, int status) {
 }
 
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
-// the margin for the frames and folders that go there, by its real figure and its blocks.
+// the margin for the frames and folders that go there, by its real figure and its blocks. A
+// names pattern's folders are counted on every disk.
 RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
                      const FreeSpaceSource& source, std::int64_t frameBytes) {
     std::vector<std::string> dateFolders;
-    for (int day = 0; day < run.days; ++day)
-        dateFolders.push_back(DateFolderPath(root, settings.RunDate.addDays(day)));
+    // A pattern's first level stands for the date folder; a flat tree has the root alone.
+    std::int64_t folders = 0;
+    for (int day = 0; day < run.days; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        if (!run.names) {
+            dateFolders.push_back(DateFolderPath(root, date));
+            continue;
+        }
+        OutputNames names(root, date, "", run.names);
+        names.SetStamp({settings.StartHour, 0, 0});
+        dateFolders.emplace_back(names.Levels() > 0 ? names.LevelPath(0) : std::string_view(root));
+    }
+    if (run.names) folders = CountNameFolders(*run.names, settings, run.days);
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
     const int hours = settings.EndHour - settings.StartHour;
     const std::int64_t framesPerHour = CountFrames(settings) / std::max(hours, 1);
-    const std::int64_t figureKB = run.fileFormat == FrameFileFormat::Bmp
-                                      ? FrameFormatOf(settings).kbPerFrame
-                                      : 0;
+    const std::int64_t figureKB =
+        IsEncoded(run.fileFormat) ? 0 : FrameFormatOf(settings).kbPerFrame;
     RunRoom tightest;
     bool first = true;
     for (const RunDisk& disk : RunDisks(root, dateFolders, framesOfDate, source)) {
+        std::int64_t neededKB = NeededKB(disk, frameBytes, hours, framesPerHour);
+        if (run.names) {
+            // The pattern's folders rather than the dated tree's: a block each, and the entries.
+            constexpr std::int64_t kEntryBytes = 32;
+            const std::int64_t block = disk.blockBytes;
+            neededKB = disk.frames * OnDiskKB(frameBytes, block) + folders * OnDiskKB(block, block) +
+                       OnDiskKB((disk.frames + folders) * kEntryBytes, block);
+        }
         // Never less than the summary's own figure.
-        const RunRoom here{disk.freeKB,
-                           std::max(NeededKB(disk, frameBytes, hours, framesPerHour),
-                                    disk.frames * figureKB)};
+        const RunRoom here{disk.freeKB, std::max(neededKB, disk.frames * figureKB)};
         if (first || here.freeKB - here.neededKB < tightest.freeKB - tightest.neededKB)
             tightest = here;
         first = false;
@@ -132,24 +116,54 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// The run's settings from the command line's options, to write into `root`.
+// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
+// schedule alike, is refused before anything is asked.
+void CheckNames(const CommandOptions& options, const std::string& root) {
+    QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty()) {
+        if (const auto shared =
+                FirstSharedName(options.namePattern, options.settings, options.run.days))
+            problem = SharedNameText(*shared);
+    }
+    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
+}
+
+// The process's zone is UTC while it lives: the clock's readings, the stamps, their names and
+// file times all follow it.
+class UtcZone {
+public:
+    UtcZone() : m_had(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) {
+        qputenv("TZ", "UTC0");
+        tzset();
+    }
+    ~UtcZone() {
+        if (m_had) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_saved;
+};
+
+// The run's options as the option rows put them, with where and how from the context, to
+// write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
                         const std::string& root) {
-    RunOptions run;
+    RunOptions run = options.run;
+    run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
-    run.days = options.days;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    run.gaps = options.gaps;
-    run.fileTimes = options.fileTimes;
-    run.fileFormat = options.fileFormat;
-    run.quality = options.quality;
-    run.chroma = options.chroma;
     // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    run.jobs = options.jobs > 0                           ? options.jobs
-               : options.fileFormat == FrameFileFormat::Bmp ? 1
-                                                          : DefaultJobs();
+    if (!options.jobsGiven) run.jobs = IsEncoded(run.fileFormat) ? DefaultJobs() : 1;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -160,7 +174,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 }
 
 // How the run ended, on standard error: a stop always, a live run's count at its end.
-Ending Reported(const RunResult& result, const CommandOptions& options,
+RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
     const QString skipped =
         options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
@@ -171,16 +185,16 @@ Ending Reported(const RunResult& result, const CommandOptions& options,
                                       .arg(result.written)
                                       .arg(result.planned)
                                       .arg(skipped));
-        return Ending::Stopped;
+        return RunOutcome::Stopped;
     }
     if (options.live) {
         PrintMessage(streams.err,
                      QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
     }
-    return Ending::Done;
+    return RunOutcome::GoAhead;
 }
 
-Ending Run(const CommandOptions& options, const CommandLineContext& context) {
+RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
     std::optional<OutputFolder> output;
@@ -190,6 +204,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
+    if (!options.namePattern.IsEmpty()) CheckNames(options, root);
     RunOptions run = RunOptionsOf(options, context, root);
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
@@ -209,7 +224,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
     run.captionFont = CaptionFontOf(options, context.locale);
     // An encoded frame's size: a bound over every caption of the run.
     std::int64_t encodedBytes = 0;
-    if (run.fileFormat != FrameFileFormat::Bmp)
+    if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
@@ -218,7 +233,7 @@ Ending Run(const CommandOptions& options, const CommandLineContext& context) {
         Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
         WritePlannedManifest(settings, run, encodedBytes, planned);
     }
-    if (!confirmation.GoesAhead()) return EndingOf(confirmation.outcome);
+    if (!confirmation.GoesAhead()) return confirmation.outcome;
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
@@ -259,7 +274,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     ForgetOutputError(streams.out);
     ForgetOutputError(streams.err);
     try {
-        const CommandOptions options = ParseCommandOptions(arguments, context.today());
+        CommandOptions options = ParseCommandOptions(arguments, context.today());
+        std::optional<UtcZone> utc;
+        if (options.utc) {
+            // Today, too, is the day UTC's clock shows.
+            utc.emplace();
+            options = ParseCommandOptions(arguments, context.today());
+        }
         if (options.help) {
             Print(streams.out, HelpText(program));
             return Finished(streams, kExitDone);
@@ -270,8 +291,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
                                                 QCoreApplication::applicationVersion()));
             return Finished(streams, kExitDone);
         }
-        const Ending ending = Run(options, context);
-        return Finished(streams, StatusOf(ending, options, streams));
+        const RunOutcome outcome = Run(options, context);
+        return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
         Print(streams.err, QStringLiteral("Try '%1 --help' for more information.\n").arg(program));

@@ -64,11 +64,16 @@ using Names = std::vector<std::pair<const char*, Value>>;
 
 const Names<CaptionFaceChoice> kFaceNames = {{"japanese", CaptionFaceChoice::Japanese},
                                              {"western", CaptionFaceChoice::Western}};
-const Names<FrameFileFormat> kFormatNames = {{"bmp", FrameFileFormat::Bmp},
-                                             {"jpeg", FrameFileFormat::Jpeg},
-                                             {"jpg", FrameFileFormat::Jpeg},
-                                             {"png", FrameFileFormat::Png}};
+const Names<FrameFileFormat> kFormatNames = [] {
+    Names<FrameFileFormat> names;
+    for (const FileFormatRow& row : FileFormats())
+        for (const char* name : row.names)
+            if (name != nullptr) names.push_back({name, row.format});
+    return names;
+}();
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
+const Names<NameCharset> kCharsetNames = {{"portable", NameCharset::Portable},
+                                          {"any", NameCharset::Any}};
 const Names<JpegChroma> kChromaNames = {{"420", JpegChroma::Sub420},
                                         {"444", JpegChroma::Full444}};
 
@@ -158,7 +163,7 @@ std::vector<Row> MakeProgramOptions() {
         {"days", 0, "N",
          QStringLiteral("that many dates from --date, 1 to %1 (default 1)").arg(kMaxDays),
          [](CommandOptions& o, const std::string& v) {
-             o.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
+             o.run.days = NumberOption(v, "days", 1, kMaxDays, "number of days");
          }},
         {start.option, 0, "H", QStringLiteral("first hour, ") + Range(kStartHourNumber),
          [](CommandOptions& o, const std::string& v) {
@@ -209,12 +214,12 @@ std::vector<Row> MakeProgramOptions() {
          OneOf(ValueNames(kFormatNames)) +
              QStringLiteral(": how each frame is stored\n(default bmp, as the window does)"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileFormat = NamedValue(v, "format", "format", kFormatNames);
+             o.run.fileFormat = NamedValue(v, "format", "format", kFormatNames);
          }},
         {"quality", 0, "Q",
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
          [](CommandOptions& o, const std::string& v) {
-             o.quality = NumberOption(v, "quality", 1, 100, "quality");
+             o.run.quality = NumberOption(v, "quality", 1, 100, "quality");
              o.jpegOnly = "quality";
          }},
         {"chroma", 0, "SAMPLING",
@@ -223,7 +228,7 @@ std::vector<Row> MakeProgramOptions() {
                             "(default), or for every pixel,\nso that the 1-pixel grid stays "
                             "sharp"),
          [](CommandOptions& o, const std::string& v) {
-             o.chroma = NamedValue(v, "chroma", "sampling", kChromaNames);
+             o.run.chroma = NamedValue(v, "chroma", "sampling", kChromaNames);
              o.jpegOnly = "chroma";
          }},
         {"jobs", 0, "N",
@@ -231,28 +236,50 @@ std::vector<Row> MakeProgramOptions() {
                         "at most 8), or BMP writers,\neach on a quarter of an hour at a time "
                         "(default 1);\n1 to 64"),
          [](CommandOptions& o, const std::string& v) {
-             o.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+             o.run.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
+             o.jobsGiven = true;
          }},
+        {"names", 0, "PATTERN",
+         QStringLiteral("each frame's path under --output: strftime's %Y %y\n%m %d %j %H %M %S "
+                        "%s %z %Z %%, %N or %5N the frame's\nnumber, '/' between up to 8 folder "
+                        "levels; the\nformat's extension added (default: yymmdd/yymmddHH/\n"
+                        "yymmddHHMMSS)"),
+         [](CommandOptions& o, const std::string& v) {
+             if (v.empty())
+                 throw UsageError{NamePatternRefusal(v, QStringLiteral("an empty pattern"))};
+             o.names = v;
+         }},
+        {"names-charset", 0, "SET",
+         OneOf(ValueNames(kCharsetNames)) +
+             QStringLiteral(": the bytes --names may put in a\nname besides '/' "
+                        "(default portable: A-Z a-z 0-9\n. _ -)"),
+         [](CommandOptions& o, const std::string& v) {
+             o.namesCharset = NamedValue(v, "names-charset", "set", kCharsetNames);
+         }},
+        {"utc", 0, nullptr,
+         QStringLiteral("stamps, names, captions and file times in UTC, not\nthe local zone "
+                        "(today, too, is UTC's)"),
+         [](CommandOptions& o, const std::string&) { o.utc = true; }},
         {"mtime", 0, "WHEN",
          OneOf(ValueNames(kTimeNames)) +
              QStringLiteral(": each frame's file time, the time it\nis written (default) or its "
                             "stamp, in local time"),
          [](CommandOptions& o, const std::string& v) {
-             o.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
+             o.run.fileTimes = NamedValue(v, "mtime", "time", kTimeNames);
          }},
         {"off", 0, "HH:MM-HH:MM",
          QStringLiteral("the camera off in that span of each day, its end\nexcluded; may be "
                         "given again"),
-         [](CommandOptions& o, const std::string& v) { o.gaps.off.push_back(SpanOf(v)); }, true},
+         [](CommandOptions& o, const std::string& v) { o.run.gaps.off.push_back(SpanOf(v)); }, true},
         {"drop", 0, "P",
          QStringLiteral("leave out each frame with a chance of P percent,\n0 to 100 (default 0): "
                         "the same ones for a --seed"),
          [](CommandOptions& o, const std::string& v) {
-             o.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
+             o.run.gaps.dropPercent = NumberOption(v, "drop", 0, 100, "percentage");
          }},
         {"seed", 0, "N",
          QStringLiteral("which frames --drop leaves out, 0 to 4294967295\n(default 0)"),
-         [](CommandOptions& o, const std::string& v) { o.gaps.seed = SeedOf(v); }},
+         [](CommandOptions& o, const std::string& v) { o.run.gaps.seed = SeedOf(v); }},
         {"manifest", 0, "FILE",
          QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
                         "dropped or skipped (-: stdout);\nwith --estimate, planned, off or "
@@ -299,19 +326,25 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
         throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
                              .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
     }
-    // The tree names a date by its last two digits of the year: past 9999 they would repeat.
-    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.days > left) {
+    // Dates take four figures of the year, in --date, the captions and the manifest's stamps.
+    if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.run.days > left) {
         throw UsageError{
             QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
-                .arg(options.days)
+                .arg(options.run.days)
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
     // Asked of BMP or PNG frames, it would change nothing: a mistake, not a no-op.
-    if (options.jpegOnly && options.fileFormat != FrameFileFormat::Jpeg) {
+    if (options.jpegOnly && options.run.fileFormat != FrameFileFormat::Jpeg) {
         throw UsageError{QStringLiteral("'--%1' is for JPEG frames, not %2 (--format jpeg)")
                              .arg(QLatin1String(options.jpegOnly),
-                                  QLatin1String(ExtensionOf(options.fileFormat) + 1))};
+                                  QLatin1String(ExtensionOf(options.run.fileFormat) + 1))};
+    }
+    if (!options.names.empty()) {
+        QString problem;
+        options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.run.fileFormat),
+                                                 options.namesCharset, problem);
+        if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
     }
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
@@ -325,6 +358,7 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("caption-face")) return ValueNames(kFaceNames);
     if (option == QLatin1String("format")) return ValueNames(kFormatNames);
     if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
+    if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
     if (option == QLatin1String("chroma")) return ValueNames(kChromaNames);
     return {};
 }
@@ -335,8 +369,9 @@ QString HelpText(const QString& program) {
     const QString last = stops.takeLast();
     return QStringLiteral(
                "Usage: %1 [OPTION]...\n"
-               "Writes time-stamped BMP frames into yymmdd/yymmddHH/yymmddHHMMSS.bmp, as "
-               "the\nwindow does, without one. Without options it opens its window.\n\n")
+               "Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS\n"
+               "(.bmp, .jpg, .png), as the window does, without one. Without options it opens\n"
+               "its window.\n\n")
                .arg(program) +
            OptionsHelp(ProgramOptions()) +
            QStringLiteral(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gaps.h"
+#include "name_pattern.h"
 #include "option_reader.h"
 #include "run.h"
 #include "schedule.h"
@@ -18,22 +19,22 @@
 // The caption face a run asks for.
 enum class CaptionFaceChoice { ByLocale, Japanese, Western };
 
-// What the options ask for.
+// What the options ask for: the run's settings and options as the rows put them, and what only
+// the command line uses.
 struct CommandOptions {
     RunSettings settings;
+    RunOptions run;  // the rows' part: what to write, on how many jobs; the rest from the context
+    bool jobsGiven = false;  // else by the format
+    const char* jpegOnly = nullptr;  // the last option given that only JPEG takes
     CaptionFaceChoice captionFace = CaptionFaceChoice::ByLocale;
-    int days = 1;
     bool live = false;
     bool endGiven = false;
-    std::string output;  // bytes as given; empty: beside the program
-    FileTimes fileTimes = FileTimes::Write;
-    FrameGaps gaps;
+    std::string output;    // bytes as given; empty: beside the program
     std::string manifest;  // bytes as given; "-": standard output; empty: none
-    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
-    int quality = kDefaultJpegQuality;
-    JpegChroma chroma = JpegChroma::Sub420;
-    const char* jpegOnly = nullptr;  // the last option given that only JPEG takes
-    int jobs = 0;  // 0: the default
+    std::string names;  // the --names pattern as given; empty: the default tree
+    NameCharset namesCharset = NameCharset::Portable;
+    NamePattern namePattern;  // parsed from `names` for the format's extension
+    bool utc = false;
     bool yes = false;
     bool estimate = false;
     bool help = false;

@@ -155,25 +155,25 @@ void TerminalBoxes::ShowRefusal(const QString& caption, const QString& summary) 
     PrintMessage(m_streams.err, caption + u'\n' + summary);
 }
 
-Answer TerminalBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+RunOutcome TerminalBoxes::AskConfirmation(const QString& caption, const QString& summary) {
     if (m_given == Given::EstimateOnly) {
         Print(m_streams.out, summary + u'\n');
-        return Answer::EstimateOnly;
+        return RunOutcome::EstimateShown;
     }
     // Already answered: what is about to be written, not a question nobody is asked.
     if (m_given == Given::Yes) {
         Print(m_streams.err, summary + u'\n');
-        return Answer::Yes;
+        return RunOutcome::GoAhead;
     }
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
-    if (!m_streams.inIsTerminal) return Answer::NoTerminal;
+    if (!m_streams.inIsTerminal) return RunOutcome::NoTerminal;
     // Yes is the default, as in the box.
     Print(m_streams.err, QStringLiteral("[Y/n] "));
     char line[64];
     if (!std::fgets(line, sizeof line, m_streams.in)) {
         Print(m_streams.err, QStringLiteral("\n"));
-        return m_stopped && m_stopped() ? Answer::Stopped : Answer::No;
+        return m_stopped && m_stopped() ? RunOutcome::Stopped : RunOutcome::Declined;
     }
     const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
-    return answer.isEmpty() || answer == u"y" || answer == u"yes" ? Answer::Yes : Answer::No;
+    return answer.isEmpty() || answer == u"y" || answer == u"yes" ? RunOutcome::GoAhead : RunOutcome::Declined;
 }

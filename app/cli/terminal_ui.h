@@ -69,7 +69,7 @@ public:
 
     void ShowHourBox(const QString& text) override;
     void ShowRefusal(const QString& caption, const QString& summary) override;
-    Answer AskConfirmation(const QString& caption, const QString& summary) override;
+    RunOutcome AskConfirmation(const QString& caption, const QString& summary) override;
 
 private:
     const TerminalStreams& m_streams;

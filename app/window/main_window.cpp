@@ -19,10 +19,10 @@
 #include <string_view>
 
 #include "application.h"
+#include "date_picker.h"
 #include "font_faces.h"
 #include "look.h"
 #include "output_names.h"
-#include "date_picker.h"
 #include "widgets.h"
 
 // Off unless asked for (QT_LOGGING_RULES=dayframes.window=true): scripts that start the
@@ -65,7 +65,7 @@ QPushButton* MakeButton(const char* caption, QWidget* parent, std::function<void
 
 }  // namespace
 
-TForm1::TForm1(WindowOptions options, QWidget* parent)
+MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     : QScrollArea(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -74,18 +74,18 @@ TForm1::TForm1(WindowOptions options, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);  // the scroll area is no tab stop; only the controls are
     BuildControls();
-    m_runView = std::make_unique<QtRunView>(this, PB0);
+    m_runView = std::make_unique<QtRunView>(this, m_progress);
     m_boxes = std::make_unique<QtEstimateBoxes>(this);
     Application::SetReportParent(this);
     KeepOuterGeometry(this, QRect(kWindowPosition, kWindowSize));
-    FormCreate();
+    ShowToday();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
 // One row of the window's layout: a control's name, kind, place, caption and tab order, and for
 // a value's label and its steppers the value's number (kSettingRanges) and the step.
-struct TForm1::ControlRow {
+struct MainWindow::ControlRow {
     // Value: a label whose caption is its value's, from the ranges table.
     enum class Kind {
         Button,
@@ -108,64 +108,68 @@ struct TForm1::ControlRow {
     int left, top, width, height;
     const char* caption;
     int tabOrder;  // among the controls of the same parent
-    Fill fill;     // sets the member of this name
+    Fill fill;     // sets the member of this control
     int value = kNoValue;
     int step = 0;  // a stepper's: +1 up, -1 down
 };
 
 // Every control of the window, as the layout gives it.
-std::span<const TForm1::ControlRow> TForm1::ControlTable() {
+std::span<const MainWindow::ControlRow> MainWindow::ControlTable() {
     using Kind = ControlRow::Kind;
     constexpr int kNoTabStop = ControlRow::kNoTabStop;
     static constexpr ControlRow kControls[] = {
-        {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute", 0, &Member<&TForm1::Btn1>},
-        {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, "", 10, &Member<&TForm1::PB0>},
-        {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, "", 2, &Member<&TForm1::GB0>},
-        {"RBtn00", Kind::Radio, "GB0", 8, 16, 48, 17, "24bit", 0, &Member<&TForm1::RBtn00>},
-        {"RBtn01", Kind::Radio, "GB0", 8, 40, 48, 17, "32bit", 1, &Member<&TForm1::RBtn01>},
-        {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&TForm1::GB1>},
-        {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0, &Member<&TForm1::RBtn10>},
-        {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1, &Member<&TForm1::RBtn11>},
-        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label0>,
-         kStartHourNumber},
+        {"Btn1", Kind::Button, nullptr, 72, 8, 75, 25, "Execute", 0,
+         &Member<&MainWindow::m_execute>},
+        {"PB0", Kind::Progress, nullptr, 40, 48, 150, 16, "", 10, &Member<&MainWindow::m_progress>},
+        {"GB0", Kind::Group, nullptr, 16, 80, 81, 68, "", 2, &Member<&MainWindow::m_depthGroup>},
+        {"RBtn00", Kind::Radio, "GB0", 8, 16, 48, 17, "24bit", 0, &Member<&MainWindow::m_depth24>},
+        {"RBtn01", Kind::Radio, "GB0", 8, 40, 48, 17, "32bit", 1, &Member<&MainWindow::m_depth32>},
+        {"GB1", Kind::Group, nullptr, 112, 80, 105, 68, "", 3, &Member<&MainWindow::m_sizeGroup>},
+        {"RBtn10", Kind::Radio, "GB1", 8, 16, 72, 17, "320 X 240", 0,
+         &Member<&MainWindow::m_size320>},
+        {"RBtn11", Kind::Radio, "GB1", 8, 40, 72, 17, "640 X 480", 1,
+         &Member<&MainWindow::m_size640>},
+        {"Label0", Kind::Value, nullptr, 32, 160, 16, 16, "", kNoTabStop,
+         &Member<&MainWindow::m_startHour>, kStartHourNumber},
         {"Label3", Kind::Label, nullptr, 48, 160, 19, 16, ":00", kNoTabStop,
-         &Member<&TForm1::Label3>},
+         &Member<&MainWindow::m_startMinutes>},
         {"Label4", Kind::Label, nullptr, 67, 160, 16, 16, "～", kNoTabStop,
-         &Member<&TForm1::Label4>},
-        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop, &Member<&TForm1::Label1>,
-         kEndHourNumber},
+         &Member<&MainWindow::m_until>},
+        {"Label1", Kind::Value, nullptr, 83, 160, 16, 16, "", kNoTabStop,
+         &Member<&MainWindow::m_endHour>, kEndHourNumber},
         {"Label5", Kind::Label, nullptr, 99, 160, 30, 16, ":00", kNoTabStop,
-         &Member<&TForm1::Label5>},
+         &Member<&MainWindow::m_endMinutes>},
         {"Label2", Kind::RightValue, nullptr, 129, 160, 16, 16, "", kNoTabStop,
-         &Member<&TForm1::Label2>, kIntervalNumber},
+         &Member<&MainWindow::m_interval>, kIntervalNumber},
         {"Label6", Kind::Label, nullptr, 145, 160, 42, 16, "秒ごと", kNoTabStop,
-         &Member<&TForm1::Label6>},
-        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑", 4, &Member<&TForm1::BtnUD00>,
-         kStartHourNumber, +1},
-        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓", 5, &Member<&TForm1::BtnUD01>,
-         kStartHourNumber, -1},
-        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑", 6, &Member<&TForm1::BtnUD10>,
+         &Member<&MainWindow::m_intervalUnit>},
+        {"BtnUD00", Kind::Stepper, nullptr, 32, 176, 17, 17, "↑", 4,
+         &Member<&MainWindow::m_startUp>, kStartHourNumber, +1},
+        {"BtnUD01", Kind::Stepper, nullptr, 49, 176, 17, 17, "↓", 5,
+         &Member<&MainWindow::m_startDown>, kStartHourNumber, -1},
+        {"BtnUD10", Kind::Stepper, nullptr, 84, 176, 17, 17, "↑", 6, &Member<&MainWindow::m_endUp>,
          kEndHourNumber, +1},
-        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓", 7, &Member<&TForm1::BtnUD11>,
-         kEndHourNumber, -1},
-        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑", 8, &Member<&TForm1::BtnUD20>,
-         kIntervalNumber, +1},
-        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9, &Member<&TForm1::BtnUD21>,
-         kIntervalNumber, -1},
-        {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, "", 1, &Member<&TForm1::DTP0>},
+        {"BtnUD11", Kind::Stepper, nullptr, 101, 176, 17, 17, "↓", 7,
+         &Member<&MainWindow::m_endDown>, kEndHourNumber, -1},
+        {"BtnUD20", Kind::Stepper, nullptr, 137, 176, 17, 17, "↑", 8,
+         &Member<&MainWindow::m_intervalUp>, kIntervalNumber, +1},
+        {"BtnUD21", Kind::Stepper, nullptr, 154, 176, 17, 17, "↓", 9,
+         &Member<&MainWindow::m_intervalDown>, kIntervalNumber, -1},
+        {"DTP0", Kind::Date, nullptr, 24, 208, 186, 20, "", 1, &Member<&MainWindow::m_date>},
     };
     return kControls;
 }
 
-QWidget* TForm1::MakeControl(const ControlRow& row, QWidget* parent) {
+QWidget* MainWindow::MakeControl(const ControlRow& row, QWidget* parent) {
     using Kind = ControlRow::Kind;
     switch (row.kind) {
         case Kind::Button:
-            return MakeButton(row.caption, parent, [this] { Btn1Click(); });
+            return MakeButton(row.caption, parent, [this] { ExecuteClicked(); });
         case Kind::Stepper: {
             auto* button = MakeButton(row.caption, parent, nullptr);
-            connect(button, &QPushButton::clicked, this,
-                    [this, button] { DispatchHandler([this, button] { BtnUpDnClick(button); }); });
+            connect(button, &QPushButton::clicked, this, [this, button] {
+                DispatchHandler([this, button] { StepperClicked(button); });
+            });
             return button;
         }
         case Kind::Progress:
@@ -187,7 +191,7 @@ QWidget* TForm1::MakeControl(const ControlRow& row, QWidget* parent) {
     return nullptr;
 }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
@@ -216,7 +220,8 @@ void TForm1::BuildControls() {
     }
     client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
 
-    const QList<QLabel*> labels = {Label0, Label1, Label2, Label3, Label4, Label5, Label6};
+    const QList<QLabel*> labels = {m_startHour, m_endHour,    m_interval,    m_startMinutes,
+                                   m_until,     m_endMinutes, m_intervalUnit};
     const QFont labelFont = WindowFace(FittingPixels(labels, TextsOf, kLabelFontPixels));
     for (QLabel* label : labels) label->setFont(labelFont);
     qCDebug(lcWindow, "label face: %s %dpx, window face: %s",
@@ -229,26 +234,28 @@ void TForm1::BuildControls() {
         previous = w;
     }
 
-    RBtn00->setChecked(true);
-    RBtn10->setChecked(true);
-    for (QRadioButton* radio : {RBtn00, RBtn01, RBtn10, RBtn11}) TabStopWhenChecked(radio);
-    Btn1->setFocus();
+    m_depth24->setChecked(true);
+    m_size320->setChecked(true);
+    for (QRadioButton* radio : {m_depth24, m_depth32, m_size320, m_size640})
+        TabStopWhenChecked(radio);
+    m_execute->setFocus();
 }
 
-void TForm1::FormCreate() { DTP0->setDate(QDate::currentDate()); }
+void MainWindow::ShowToday() { m_date->setDate(QDate::currentDate()); }
 
-RunSettings TForm1::TakeRunSettings() const {
+RunSettings MainWindow::TakeRunSettings() const {
     RunSettings s;
-    s.EndHour = static_cast<std::uint8_t>(Label1->text().toUInt());
-    s.IntervalSeconds = static_cast<std::uint8_t>(Label2->text().toUInt());
-    s.StartHour = static_cast<std::uint8_t>(Label0->text().toUInt());
-    s.FrameSize = RBtn10->isChecked() ? FrameSizeChoice::Size320x240 : FrameSizeChoice::Size640x480;
-    s.ColourDepth = RBtn00->isChecked() ? ColourDepthChoice::Bits24 : ColourDepthChoice::Bits32;
-    s.RunDate = DTP0->date();
+    s.EndHour = static_cast<std::uint8_t>(m_endHour->text().toUInt());
+    s.IntervalSeconds = static_cast<std::uint8_t>(m_interval->text().toUInt());
+    s.StartHour = static_cast<std::uint8_t>(m_startHour->text().toUInt());
+    s.FrameSize =
+        m_size320->isChecked() ? FrameSizeChoice::Size320x240 : FrameSizeChoice::Size640x480;
+    s.ColourDepth = m_depth24->isChecked() ? ColourDepthChoice::Bits24 : ColourDepthChoice::Bits32;
+    s.RunDate = m_date->date();
     return s;
 }
 
-void TForm1::Btn1Click() {
+void MainWindow::ExecuteClicked() {
     const RunSettings settings = TakeRunSettings();
     const auto freeSpaceKB = [&] {
         const std::string root = m_options.outputRoot();
@@ -267,7 +274,7 @@ void TForm1::Btn1Click() {
               {m_options.outputRoot, m_options.locale, m_options.captionFont});
 }
 
-void TForm1::BtnUpDnClick(QObject* sender) {
+void MainWindow::StepperClicked(QObject* sender) {
     const int n = sender->property(kValueProperty).toInt();
     const int step = sender->property(kStepProperty).toInt();
     QLabel* label = ValueLabel(n);
@@ -277,13 +284,13 @@ void TForm1::BtnUpDnClick(QObject* sender) {
     label->setText(ValueText(n, v));
 }
 
-QLabel* TForm1::ValueLabel(int n) const {
-    for (QLabel* label : {Label0, Label1, Label2})
+QLabel* MainWindow::ValueLabel(int n) const {
+    for (QLabel* label : {m_startHour, m_endHour, m_interval})
         if (label->property(kValueProperty).toInt() == n) return label;
     return nullptr;
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A run cannot be cancelled; a close request during one is dropped.
     if (m_running) {
         event->ignore();
@@ -292,7 +299,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QScrollArea::closeEvent(event);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (m_shown) return;
     m_shown = true;

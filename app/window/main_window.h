@@ -29,18 +29,20 @@ struct WindowOptions {
     QString shownFolder = {};  // under the summary: a system-wide install's user folder; else empty
 };
 
-// The one window. The run's inputs live in its controls: the captions of Label0/1/2, the two
-// radio groups and the date picker. Controls sit at fixed places; when the window is smaller
-// than they need, it scrolls.
-class TForm1 : public QScrollArea {
+// The one window. The run's inputs live in its controls: the captions of the start, end and
+// interval labels, the two radio groups and the date picker. Controls sit at fixed places; when
+// the window is smaller than they need, it scrolls. Its code names each control by its role;
+// the layout's names (Btn1, Label0, ...) are the control table's data and the controls'
+// objectName.
+class MainWindow : public QScrollArea {
     Q_OBJECT
 public:
-    explicit TForm1(WindowOptions options, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(WindowOptions options, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void FormCreate();
-    void Btn1Click();
-    void BtnUpDnClick(QObject* sender);
+    void ShowToday();
+    void ExecuteClicked();
+    void StepperClicked(QObject* sender);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,9 +50,9 @@ protected:
 
 private:
     // Sets a control member from the widget the control table made for it.
-    using Fill = void (*)(TForm1& form, QWidget* widget);
+    using Fill = void (*)(MainWindow& form, QWidget* widget);
     template <auto Control>
-    static void Member(TForm1& form, QWidget* widget) {
+    static void Member(MainWindow& form, QWidget* widget) {
         using Type = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Control)>>;
         form.*Control = static_cast<Type*>(widget);
     }
@@ -63,28 +65,28 @@ private:
     RunSettings TakeRunSettings() const;
     QLabel* ValueLabel(int n) const;  // the label of kSettingRanges[n]
 
-    QPushButton* Btn1 = nullptr;
-    QPushButton* BtnUD00 = nullptr;
-    QPushButton* BtnUD01 = nullptr;
-    QPushButton* BtnUD10 = nullptr;
-    QPushButton* BtnUD11 = nullptr;
-    QPushButton* BtnUD20 = nullptr;
-    QPushButton* BtnUD21 = nullptr;
-    QDateEdit* DTP0 = nullptr;
-    QGroupBox* GB0 = nullptr;
-    QRadioButton* RBtn00 = nullptr;
-    QRadioButton* RBtn01 = nullptr;
-    QGroupBox* GB1 = nullptr;
-    QRadioButton* RBtn10 = nullptr;
-    QRadioButton* RBtn11 = nullptr;
-    QLabel* Label0 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QProgressBar* PB0 = nullptr;
+    QPushButton* m_execute = nullptr;
+    QPushButton* m_startUp = nullptr;
+    QPushButton* m_startDown = nullptr;
+    QPushButton* m_endUp = nullptr;
+    QPushButton* m_endDown = nullptr;
+    QPushButton* m_intervalUp = nullptr;
+    QPushButton* m_intervalDown = nullptr;
+    QDateEdit* m_date = nullptr;
+    QGroupBox* m_depthGroup = nullptr;
+    QRadioButton* m_depth24 = nullptr;
+    QRadioButton* m_depth32 = nullptr;
+    QGroupBox* m_sizeGroup = nullptr;
+    QRadioButton* m_size320 = nullptr;
+    QRadioButton* m_size640 = nullptr;
+    QLabel* m_startHour = nullptr;
+    QLabel* m_endHour = nullptr;
+    QLabel* m_interval = nullptr;
+    QLabel* m_startMinutes = nullptr;
+    QLabel* m_until = nullptr;
+    QLabel* m_endMinutes = nullptr;
+    QLabel* m_intervalUnit = nullptr;
+    QProgressBar* m_progress = nullptr;
 
     WindowOptions m_options;
     std::unique_ptr<QtRunView> m_runView;

@@ -85,9 +85,9 @@ void QtEstimateBoxes::ShowRefusal(const QString& caption, const QString& summary
     ShowBox(m_window, caption, summary, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-Answer QtEstimateBoxes::AskConfirmation(const QString& caption, const QString& summary) {
+RunOutcome QtEstimateBoxes::AskConfirmation(const QString& caption, const QString& summary) {
     return ShowBox(m_window, caption, summary, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::Yes) != QMessageBox::No
-               ? Answer::Yes
-               : Answer::No;
+               ? RunOutcome::GoAhead
+               : RunOutcome::Declined;
 }

@@ -9,10 +9,10 @@
 class QProgressBar;
 class QWidget;
 
-// The run's screen on the window: PB0, the hourglass, the clock and the completion box. While
-// frames are written it lets Qt repaint now and then, but handles no input. Steps are counted
-// and reach the bar only at those repaints and at the last step: setting a QProgressBar's value
-// costs far more than writing a frame's file, and the bar is not painted in between anyway.
+// The run's screen on the window: the progress bar, the hourglass, the clock and the completion
+// box. While frames are written it lets Qt repaint now and then, but handles no input. Steps are
+// counted and reach the bar only at those repaints and at the last step: setting a QProgressBar's
+// value costs far more than writing a frame's file, and the bar is not painted in between anyway.
 class QtRunView : public RunView {
 public:
     QtRunView(QWidget* window, QProgressBar* progress);
@@ -45,7 +45,7 @@ public:
 
     void ShowHourBox(const QString& text) override;
     void ShowRefusal(const QString& caption, const QString& summary) override;
-    Answer AskConfirmation(const QString& caption, const QString& summary) override;
+    RunOutcome AskConfirmation(const QString& caption, const QString& summary) override;
 
 private:
     QWidget* m_window;

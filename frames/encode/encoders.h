@@ -2,19 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_formats.h"
 #include "frame_raster.h"
-
-// The file formats a frame can be stored in besides the window's BMP: JPEG as cameras store
-// their stills, with the stamp in EXIF, and lossless PNG with the stamp in its time chunks.
-
-enum class FrameFileFormat { Bmp, Jpeg, Png };
-
-// ".bmp", ".jpg", ".png": the frame names' ending.
-const char* ExtensionOf(FrameFileFormat format);
 
 // When a frame was taken, as its file says it.
 struct StampTime {
@@ -29,12 +23,8 @@ struct StampTime {
 // OffsetTimeOriginal when the offset is known.
 std::vector<std::uint8_t> ExifSegment(const StampTime& time, int width, int height);
 
-// How a JPEG frame keeps its colour: for each 2 x 2 pixels (4:2:0, as cameras store it), or for
-// every pixel (4:4:4, so the 1-pixel grid stays sharp).
-enum class JpegChroma { Sub420, Full444 };
-
-// Encodes frames of one geometry; not shared between threads. Throws Failure when the codec
-// fails.
+// Encodes frames of one geometry in a format that has a codec (IsEncoded); not shared between
+// threads. Throws Failure when the codec fails.
 class FrameEncoder {
 public:
     FrameEncoder(FrameFileFormat format, int quality, JpegChroma chroma = JpegChroma::Sub420);
@@ -46,16 +36,7 @@ public:
     void Encode(const FrameRaster& raster, const StampTime& time, std::vector<std::uint8_t>& file);
 
 private:
-    void EncodeJpeg(const FrameRaster& raster, const StampTime& time,
-                    std::vector<std::uint8_t>& file);
-    void EncodePng(const FrameRaster& raster, const StampTime& time,
-                   std::vector<std::uint8_t>& file);
-
-    FrameFileFormat m_format;
-    int m_quality;
-    JpegChroma m_chroma;
-    void* m_jpeg = nullptr;             // a TurboJPEG compressor
-    std::vector<std::uint8_t> m_rgb;  // PNG's top-down R G B (A) rows
+    std::unique_ptr<FrameCodec> m_codec;  // none for BMP
 };
 
 // One frame's encoding: FrameEncoder::Encode, or a stand-in for it.

@@ -6,16 +6,38 @@
 #include "codec_failure.h"
 #include "encoders.h"
 
-void FrameEncoder::EncodeJpeg(const FrameRaster& raster, const StampTime& time,
-                              std::vector<std::uint8_t>& file) {
+namespace {
+
+// Baseline JPEG, 4:2:0 or 4:4:4, with the stamp in an EXIF segment.
+class Jpeg : public FrameCodec {
+public:
+    explicit Jpeg(const CodecSettings& settings)
+        : m_quality(settings.quality),
+          m_sampling(settings.chroma == JpegChroma::Full444 ? TJSAMP_444 : TJSAMP_420) {
+        m_jpeg = tjInitCompress();
+        if (m_jpeg == nullptr) throw CodecFailure("JPEG", tjGetErrorStr2(nullptr));
+    }
+    ~Jpeg() override { tjDestroy(m_jpeg); }
+    Jpeg(const Jpeg&) = delete;
+    Jpeg& operator=(const Jpeg&) = delete;
+
+    void Encode(const FrameRaster& raster, const StampTime& time,
+                std::vector<std::uint8_t>& file) override;
+
+private:
+    tjhandle m_jpeg;
+    int m_quality;
+    int m_sampling;
+};
+
+void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
+                  std::vector<std::uint8_t>& file) {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     // The raster as it lies: bottom-up B G R (0) rows.
     const int pixelFormat = raster.BitsPerPixel() == 32 ? TJPF_BGRX : TJPF_BGR;
     if (tjCompress2(m_jpeg, raster.Pixels(), raster.Width(), int(raster.Stride()), raster.Height(),
-                    pixelFormat, &jpeg, &size,
-                    m_chroma == JpegChroma::Full444 ? TJSAMP_444 : TJSAMP_420, m_quality,
-                    TJFLAG_BOTTOMUP) != 0) {
+                    pixelFormat, &jpeg, &size, m_sampling, m_quality, TJFLAG_BOTTOMUP) != 0) {
         const std::string why = tjGetErrorStr2(m_jpeg);
         tjFree(jpeg);
         throw CodecFailure("JPEG", why.c_str());
@@ -31,4 +53,10 @@ void FrameEncoder::EncodeJpeg(const FrameRaster& raster, const StampTime& time,
     file.insert(file.end(), jpeg, jpeg + at);
     file.insert(file.end(), exif.begin(), exif.end());
     file.insert(file.end(), jpeg + at, jpeg + size);
+}
+
+}  // namespace
+
+std::unique_ptr<FrameCodec> JpegCodec(const CodecSettings& settings) {
+    return std::make_unique<Jpeg>(settings);
 }

@@ -9,8 +9,20 @@
 #include "codec_failure.h"
 #include "encoders.h"
 
-void FrameEncoder::EncodePng(const FrameRaster& raster, const StampTime& time,
-                             std::vector<std::uint8_t>& file) {
+namespace {
+
+// 8-bit RGB (RGBA, opaque, for 32 bits), the stamp in tIME (UTC) and a local "Creation Time".
+class Png : public FrameCodec {
+public:
+    void Encode(const FrameRaster& raster, const StampTime& time,
+                std::vector<std::uint8_t>& file) override;
+
+private:
+    std::vector<std::uint8_t> m_rgb;  // top-down R G B (A) rows
+};
+
+void Png::Encode(const FrameRaster& raster, const StampTime& time,
+                 std::vector<std::uint8_t>& file) {
     const int bytes = raster.BytesPerPixel();
     const std::size_t width = std::size_t(raster.Width());
     m_rgb.resize(width * std::size_t(bytes) * std::size_t(raster.Height()));
@@ -63,3 +75,7 @@ void FrameEncoder::EncodePng(const FrameRaster& raster, const StampTime& time,
     file.assign(static_cast<std::uint8_t*>(png), static_cast<std::uint8_t*>(png) + size);
     std::free(png);
 }
+
+}  // namespace
+
+std::unique_ptr<FrameCodec> PngCodec(const CodecSettings&) { return std::make_unique<Png>(); }

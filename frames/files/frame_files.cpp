@@ -16,6 +16,10 @@ constexpr int kMaxLeftovers = 4;  // a temporary name that keeps reappearing: gi
 FrameFiles::FrameFiles(FileCalls calls, Publication publication)
     : m_calls(std::move(calls)),
       m_publication(publication),
+      m_folders(m_calls,
+                [this](int parent, const char* name, int flags, int& error, bool& made) {
+                    return OpenFolder(parent, name, flags, error, made);
+                }),
       m_tempSuffix('.' + std::to_string(getpid()) + ".part") {
     const DescriptorBudget budget = BudgetOf(SpareDescriptors());
     if (budget.holds > 0) m_pool.emplace(budget.holds, m_calls.release);
@@ -25,8 +29,6 @@ FrameFiles::FrameFiles(FileCalls calls, Publication publication)
 FrameFiles::~FrameFiles() {
     DiscardPending();
     m_pool.reset();  // every old file's blocks are freed before the run reports anything
-    CloseFolder(m_hourFolder);
-    CloseFolder(m_dateFolder);
 }
 
 void FrameFiles::Flush() {
@@ -43,18 +45,18 @@ void FrameFiles::WriteFrameFile(const OutputNames& names, const BmpHeader& heade
 
 void FrameFiles::WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
                                 const FrameFileTag& tag) {
-    if (names.DateFolder() != m_datePath) OpenDateFolder(names.DateFolder());
     CheckFolders(names.FramePath());
     const std::string& path = names.FramePath();
     const char* name = names.FrameEntry();
-    int folder = HourFolder(names, false);
+    int folder = FrameFolder(names, false);
     try {
         if (m_publication == Publication::WholeOnly) return Replace(folder, name, path, parts, tag);
 
         int fd = CreateFile(folder, name);
         if (fd < 0 && errno == ENOENT) {
-            // The hour folder went away since it was opened: made again, as before every frame.
-            folder = HourFolder(names, true);
+            // The frame's folder went away since it was opened: made again, as before every
+            // frame.
+            folder = FrameFolder(names, true);
             fd = CreateFile(folder, name);
         }
         if (fd < 0 && errno == EEXIST) return Replace(folder, name, path, parts, tag);
@@ -136,17 +138,18 @@ void FrameFiles::Publish(Pending& frame) {
         throw WriteFailure(frame.path, error);
     }
     struct stat standing;
-    if (m_calls.fstatat(m_hourFolder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+    const int folder = m_folders.FrameFolder();
+    if (m_calls.fstatat(folder, temp, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
         standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode) {
         // Something else was put at this run's own temporary name: it is not published.
-        const std::string tempPath = m_hourPath + '/' + frame.temp;
+        const std::string tempPath = m_folders.FrameFolderPath() + '/' + frame.temp;
         if (frame.hold >= 0) m_calls.release(frame.hold);
         frame.hold = -1;
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
     if (Retried([&] {
-            return m_calls.renameat2(m_hourFolder, temp, m_hourFolder, frame.name.c_str(), 0);
+            return m_calls.renameat2(folder, temp, folder, frame.name.c_str(), 0);
         }) != 0) {
         error = errno;  // a folder at the frame's name stays, and says so
         Discard(frame);
@@ -178,7 +181,7 @@ void FrameFiles::DiscardPending() {
 void FrameFiles::Discard(Pending& frame) {
     if (frame.fd >= 0) m_calls.close(frame.fd);
     frame.fd = -1;
-    (void)Retried([&] { return m_calls.unlinkat(m_hourFolder, frame.temp.c_str(), 0); });
+    (void)Retried([&] { return m_calls.unlinkat(m_folders.FrameFolder(), frame.temp.c_str(), 0); });
     if (frame.hold >= 0) m_calls.release(frame.hold);
     frame.hold = -1;
 }

@@ -15,6 +15,7 @@
 #include "descriptor_budget.h"
 #include "failure.h"
 #include "file_calls.h"
+#include "folder_levels.h"
 #include "frame_bytes.h"
 #include "output_names.h"
 #include "release_pool.h"
@@ -66,13 +67,15 @@ public:
     FrameFiles(const FrameFiles&) = delete;
     FrameFiles& operator=(const FrameFiles&) = delete;
 
-    // Makes the date folder when it is not one and opens it. A folder that cannot be made or
-    // opened is reported at the first frame inside it.
+    // Makes the date folder (a frame path's first level) when it is not one and opens it. A
+    // folder that cannot be made or opened is reported at the first frame inside it.
     void OpenDateFolder(const std::string& path);
 
-    // Makes the date and hour folders of `names`' current stamp when missing, ahead of their
-    // frames, and leaves the folders open as they were. Failures wait for the frame.
+    // Makes the folders of `names`' current stamp when missing, ahead of their frames, and
+    // leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
+    // Makes the first of them that is missing only: whether there was one.
+    bool MakeOneFolder(const OutputNames& names) { return m_folders.MakeOneAhead(names); }
 
     // Writes the frame of `names`' current stamp, making its folders when missing, its times
     // set before it is published. The frame may reach its name only at a later call or at Flush.
@@ -106,10 +109,8 @@ private:
         std::string path;
     };
 
-    int HourFolder(const OutputNames& names, bool again);  // a descriptor; throws
-    void CheckFolders(const std::string& frame);           // named in a failure
-    bool StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
-                  bool& vanished);
+    int FrameFolder(const OutputNames& names, bool again);  // a descriptor; throws
+    void CheckFolders(const std::string& frame);             // named in a failure
     void RemoveLeftovers(int folder);
     void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts,
                  const FrameFileTag& tag);
@@ -135,14 +136,7 @@ private:
 
     FileCalls m_calls;
     Publication m_publication;
-    std::string m_datePath;
-    int m_dateFolder = -1;
-    int m_dateError = 0;  // why the date folder is not open
-    FolderId m_dateId;
-    int m_hourFolder = -1;
-    FolderId m_hourId;
-    std::string m_hourName;
-    std::string m_hourPath;
+    FolderLevels m_folders;
     bool m_renameOrdersData = false;  // of the open hour folder's file system
     std::string m_tempSuffix;         // ".<pid>.part"
     std::vector<Pending> m_pending;   // in the open hour folder

@@ -7,26 +7,6 @@
 #include "file_call_rules.h"
 #include "frame_files.h"
 
-namespace {
-
-bool IsLink(int folder, const char* name) {
-    struct stat info;
-    return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
-QString MovedText(const std::string& frame, const std::string& folder) {
-    return QCoreApplication::translate("dayframes",
-               "ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できません")
-        .arg(PathText(frame), PathText(folder));
-}
-
-Failure MovedFailure(const std::string& frame, const std::string& folder) {
-    return Failure(MovedText(frame, folder),
-                   PathText(folder) + QStringLiteral(": moved during the run"));
-}
-
-}  // namespace
-
 void CloseFolder(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -34,31 +14,10 @@ void CloseFolder(int& fd) {
 
 void FrameFiles::OpenDateFolder(const std::string& path) {
     PublishPending();
-    CloseFolder(m_hourFolder);
-    CloseFolder(m_dateFolder);
-    m_hourName.clear();
-    m_datePath = path;
-    bool made = false;
-    // Through a link: the date folder may lead to another disk.
-    m_dateFolder = OpenFolder(AT_FDCWD, path.c_str(), kFolder, m_dateError, made);
-    struct stat info;
-    if (m_dateFolder >= 0 && m_calls.fstat(m_dateFolder, &info) == 0)
-        m_dateId = {info.st_dev, info.st_ino};
+    m_folders.OpenFirst(path);
 }
 
-void FrameFiles::MakeFolders(const OutputNames& names) {
-    int error = 0;
-    bool made = false;
-    const bool sameDate = names.DateFolder() == m_datePath;
-    if (sameDate && m_dateFolder < 0) return;
-    const int date = sameDate
-                         ? m_dateFolder
-                         : OpenFolder(AT_FDCWD, names.DateFolder().c_str(), kFolder, error, made);
-    if (date < 0) return;
-    const int hour = OpenFolder(date, names.HourFolderEntry(), kFolder | O_NOFOLLOW, error, made);
-    if (hour >= 0) ::close(hour);
-    if (!sameDate) ::close(date);
-}
+void FrameFiles::MakeFolders(const OutputNames& names) { m_folders.MakeAhead(names); }
 
 int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, bool& made) {
     const auto open = [&] { return m_calls.openat(parent, name, flags, 0); };
@@ -76,67 +35,21 @@ int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, 
     return fd;
 }
 
-int FrameFiles::HourFolder(const OutputNames& names, bool again) {
-    const char* name = names.HourFolderEntry();
-    if (!again && m_hourFolder >= 0 && m_hourName == name) return m_hourFolder;
-    const bool entered = again ? false : m_hourName != name;
+int FrameFiles::FrameFolder(const OutputNames& names, bool again) {
+    if (!again && m_folders.Holds(names)) return m_folders.FrameFolder();
     PublishPending();
-    CloseFolder(m_hourFolder);
-    m_hourName = name;
-    m_hourPath = names.HourFolder();
-    if (m_dateFolder < 0) throw CreateFailure(names.FramePath(), m_dateError);
-
-    int error = 0;
+    bool entered = false;
     bool made = false;
-    const int fd = OpenFolder(m_dateFolder, name, kFolder | O_NOFOLLOW, error, made);
-    if (fd < 0) {
-        if (IsLink(m_dateFolder, name)) {
-            const std::string folder = names.HourFolder();
-            throw Failure(
-                QCoreApplication::translate("dayframes",
-                    "ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成できません")
-                    .arg(PathText(names.FramePath()), PathText(folder)),
-                PathText(folder) + QStringLiteral(": a symbolic link, not followed"));
-        }
-        throw CreateFailure(names.FramePath(), error);
-    }
-    m_hourFolder = fd;
-    struct stat info;
-    if (m_calls.fstat(fd, &info) == 0) m_hourId = {info.st_dev, info.st_ino};
+    const int fd = again ? m_folders.Reenter(names) : m_folders.Enter(names, entered, made);
     m_renameOrdersData = m_calls.renameOrdersData(fd);
     if (entered && !made) RemoveLeftovers(fd);
     return fd;
 }
 
-// Whether the folder open as `fd` still stands at `name` in `parent`; `vanished` when it was
-// removed (no name leads to it any more).
-bool FrameFiles::StandsAt(int parent, const char* name, int flags, int fd, const FolderId& id,
-                          bool& vanished) {
-    struct stat info;
-    vanished = false;
-    if (m_calls.fstatat(parent, name, &info, flags) == 0 && info.st_dev == id.device &&
-        info.st_ino == id.inode)
-        return true;
-    vanished = m_calls.fstat(fd, &info) == 0 && info.st_nlink == 0;
-    return false;
-}
-
 void FrameFiles::CheckFolders(const std::string& frame) {
-    bool vanished = false;
-    if (m_dateFolder >= 0 &&
-        !StandsAt(AT_FDCWD, m_datePath.c_str(), 0, m_dateFolder, m_dateId, vanished)) {
-        if (!vanished) {
-            DiscardPending();
-            throw MovedFailure(frame, m_datePath);
-        }
-        DiscardPending();  // gone with their folder
-        OpenDateFolder(m_datePath);
-        return;
-    }
-    if (m_hourFolder >= 0 && !StandsAt(m_dateFolder, m_hourName.c_str(), AT_SYMLINK_NOFOLLOW,
-                                       m_hourFolder, m_hourId, vanished)) {
-        DiscardPending();
-        if (!vanished) throw MovedFailure(frame, m_hourPath);
-        CloseFolder(m_hourFolder);  // made again at the frame
-    }
+    const FolderLevels::Standing standing = m_folders.Check();
+    if (standing.state == FolderLevels::Standing::Put) return;
+    DiscardPending();  // moved: never published there; removed: gone with their folder
+    if (standing.state == FolderLevels::Standing::Moved) throw MovedFailure(frame, standing.path);
+    m_folders.Recover(standing.level);
 }

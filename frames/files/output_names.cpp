@@ -1,6 +1,7 @@
 #include "output_names.h"
 
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -23,26 +24,69 @@ std::string DateFolderPath(const std::string& root, const QDate& date) {
     return root + DateCode(date).toStdString();
 }
 
-OutputNames::OutputNames(std::string root, const QDate& date, const char* extension) {
+OutputNames::OutputNames(std::string root, const QDate& date, const char* extension,
+                         const NamePattern* pattern)
+    : m_pattern(pattern), m_date(date), m_rootLength(root.size()) {
     const std::string code = DateCode(date).toStdString();
+    m_caption = code.substr(0, 2) + '/' + code.substr(2, 2) + '/' + code.substr(4, 2) + " 00:00:00";
+    if (m_pattern) {
+        m_levels = std::size_t(m_pattern->FolderLevels());
+        m_framePath = std::move(root);
+        m_framePath.reserve(m_rootLength + m_pattern->MaxPathBytes());
+        m_rendered.reserve(m_pattern->MaxPathBytes());
+        SetStamp({});
+        return;
+    }
     m_dateFolder = DateFolderPath(root, date);
     m_hourNameAt = m_dateFolder.size() + 1;
     m_hourFolder = m_dateFolder + '/' + code + "00";
     m_frameNameAt = m_hourFolder.size() + 1;
     m_framePath = m_hourFolder + '/' + code + "000000" + extension;
-    m_caption = code.substr(0, 2) + '/' + code.substr(2, 2) + '/' + code.substr(4, 2) + " 00:00:00";
+    m_levelEnds[0] = m_dateFolder.size();
+    m_levelEnds[1] = m_hourFolder.size();
 }
 
-void OutputNames::SetStamp(const FrameStamp& stamp) {
+void OutputNames::SetStamp(const FrameStamp& stamp, std::int64_t instant, std::uint64_t counter) {
+    // The caption is the frame's stamp regrouped: yy/mm/dd HH:MM:SS.
+    PutTwoDigits(&m_caption[9], stamp.hour);
+    PutTwoDigits(&m_caption[12], stamp.minute);
+    PutTwoDigits(&m_caption[15], stamp.second);
+    if (m_pattern) return SetPatternStamp(stamp, instant, counter);
     PutTwoDigits(&m_hourFolder[m_hourNameAt + 6], stamp.hour);
     PutTwoDigits(&m_framePath[m_frameNameAt - 3], stamp.hour);  // the hour folder inside the path
     PutTwoDigits(&m_framePath[m_frameNameAt + 6], stamp.hour);
     PutTwoDigits(&m_framePath[m_frameNameAt + 8], stamp.minute);
     PutTwoDigits(&m_framePath[m_frameNameAt + 10], stamp.second);
-    // The caption is the frame name regrouped: yy/mm/dd HH:MM:SS.
-    PutTwoDigits(&m_caption[9], stamp.hour);
-    PutTwoDigits(&m_caption[12], stamp.minute);
-    PutTwoDigits(&m_caption[15], stamp.second);
+}
+
+void OutputNames::SetPatternStamp(const FrameStamp& stamp, std::int64_t instant,
+                                  std::uint64_t counter) {
+    NameFields fields;
+    fields.year = m_date.year();
+    fields.month = m_date.month();
+    fields.day = m_date.day();
+    fields.yearDay = m_date.dayOfYear();
+    fields.hour = stamp.hour;
+    fields.minute = stamp.minute;
+    fields.second = stamp.second;
+    fields.instant = instant;
+    fields.counter = counter;
+    if (m_pattern->Uses() & (kUsesOffset | kUsesZone)) {
+        const std::time_t at = std::time_t(instant);
+        std::tm local{};
+        if (localtime_r(&at, &local) != nullptr) {
+            fields.offset = std::int32_t(local.tm_gmtoff);
+            fields.zone = local.tm_zone != nullptr ? local.tm_zone : "";
+        }
+    }
+    m_pattern->Render(fields, m_rendered, m_levelEnds);
+    m_framePath.resize(m_rootLength);
+    m_framePath.append(m_rendered);
+    for (std::size_t i = 0; i < m_levels; ++i) m_levelEnds[i] += m_rootLength;
+    m_frameNameAt = m_levels > 0 ? m_levelEnds[m_levels - 1] + 1 : m_rootLength;
+    // The first level stands for the date folder, the frame's for the hour folder.
+    m_dateFolder.assign(m_framePath, 0, m_levels > 0 ? m_levelEnds[0] : m_rootLength);
+    m_hourFolder.assign(FrameFolder());
 }
 
 std::string_view OutputNames::HourFolderName() const {

@@ -85,7 +85,8 @@ bool EncodedRun::Reach(int day, const QDate& date, const FrameStamp& stamp, Outp
         m_pool.Submit(captions.Caption(), TimeOf(date, stamp, instant, false));
         m_reached.push_back({day, stamp, fate, instant});
     } else {
-        m_reached.push_back({day, stamp, fate, 0});
+        // Its row's name may tell the instant.
+        m_reached.push_back({day, stamp, fate, m_options.names ? instants.Earliest(stamp) : 0});
     }
     // Rows wait only for the frames before them.
     while (!m_reached.empty() && m_reached.front().fate != StampFate::Written)
@@ -99,10 +100,12 @@ bool EncodedRun::Settle() {
     m_reached.pop_front();
     if (next.day != m_writingDay) {
         m_writingDay = next.day;
-        m_names.emplace(m_root, m_settings.RunDate.addDays(next.day), m_extension);
+        m_names.emplace(m_root, m_settings.RunDate.addDays(next.day), m_extension,
+                        m_options.names);
         m_text.emplace(m_settings.RunDate.addDays(next.day));
     }
-    m_names->SetStamp(next.stamp);
+    m_names->SetStamp(next.stamp, next.instant / kNsPerSecond,
+                      std::uint64_t(m_result.written) + 1);
     const std::string_view stampText = m_record.Wanted() ? m_text->Of(next.stamp) : "";
     if (next.fate != StampFate::Written) {
         m_record.NotWritten(*m_names, stampText, next.fate);

@@ -23,13 +23,30 @@ bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& op
     }
 }
 
-// Makes the folders of `turn` now, ahead of its frame.
-void MakeFoldersOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-                   FrameFiles& files) {
-    OutputNames names(root, settings.RunDate.addDays(turn.day));
-    names.SetStamp(turn.stamp);
-    files.MakeFolders(names);
+// The names of a live turn's frame, the `counter`th of the run.
+OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
+                    const RunOptions& options, std::uint64_t counter) {
+    OutputNames names(root, settings.RunDate.addDays(turn.day), ExtensionOf(options.fileFormat),
+                      options.names);
+    names.SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
+    return names;
 }
+
+// A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
+// ahead as it has levels and two more: each is there a turn or more before a folder appears in
+// it, and a frame's last new folder two turns or more before the frame.
+void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std::string& root,
+                 const RunOptions& options, FrameFiles& files, std::uint64_t counter) {
+    const std::size_t ahead = std::size_t(options.names->FolderLevels()) + 2;
+    for (std::size_t j = 1; j <= ahead; ++j) {
+        const LiveTurn* turn = turns.NextWritten(j);
+        if (turn == nullptr) return;
+        if (files.MakeOneFolder(NamesOf(*turn, settings, root, options, counter + j))) return;
+    }
+}
+
+// Between two folders made one inside the other before the first frame.
+constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
 
 // What a live turn comes to once the frame before it is written.
 enum class LiveStep { Write, Skip, Stop };
@@ -70,10 +87,11 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         if (turn->day != namesDay) {
             namesDay = turn->day;
             names.emplace(root, settings.RunDate.addDays(turn->day),
-                          ExtensionOf(options.fileFormat));
+                          ExtensionOf(options.fileFormat), options.names);
             text.emplace(settings.RunDate.addDays(turn->day));
         }
-        names->SetStamp(turn->stamp);
+        const auto counter = std::uint64_t(result.written) + 1;
+        names->SetStamp(turn->stamp, turn->at / kNsPerSecond, counter);
         const std::string_view stampText = record.Wanted() ? text->Of(turn->stamp, turn->at) : "";
         if (turn->fate != StampFate::Written) {
             if (!PassGap(*turn, turns, *names, stampText, record, view, options, result)) {
@@ -84,9 +102,11 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         }
         // The next frame goes into new folders: they are made now, an interval and more before
         // it.
-        const LiveTurn* next = turns.NextWritten(1);
-        if (next != nullptr && (next->day != turn->day || next->stamp.hour != turn->stamp.hour))
-            MakeFoldersOf(*next, settings, root, files);
+        if (options.names) LeadFolders(turns, settings, root, options, files, counter);
+        if (const LiveTurn* next = turns.NextWritten(1)) {
+            const OutputNames ahead = NamesOf(*next, settings, root, options, counter + 1);
+            if (ahead.FrameFolder() != names->FrameFolder()) files.MakeFolders(ahead);
+        }
         // Painted and encoded ahead of the clock, published at the stamp.
         writer.Prepare(*names,
                        TimeOf(settings.RunDate.addDays(turn->day), turn->stamp, turn->at, true));
@@ -123,7 +143,11 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
         LiveTurns turns(settings, options.days, from, options.gaps);
         const LiveTurn* first = turns.NextWritten(0);
         if (first == nullptr) return turns;
-        MakeFoldersOf(*first, settings, root, files);
+        const OutputNames names = NamesOf(*first, settings, root, options, 1);
+        // A pattern's folders one inside the other, a moment apart.
+        while (options.names && files.MakeOneFolder(names))
+            if (!WaitFor(*options.live, options.live->now() + kFolderGapNs, options)) return turns;
+        files.MakeFolders(names);
         const std::int64_t ready = LiveStart(*options.live);
         if (first->at >= ready) return turns;
         from = ready;

@@ -22,27 +22,33 @@ void WritePlannedManifest(const RunSettings& settings, const RunOptions& options
                           std::int64_t encodedBytes, Manifest& manifest) {
     const std::string root = options.outputRoot();
     const std::int64_t bytes = PlannedBytes(settings, options, encodedBytes);
+    std::uint64_t counter = 0;  // the frames planned so far, for a pattern's frame counter
     for (int day = 0; day < options.days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        OutputNames names(root, date, ExtensionOf(options.fileFormat));
+        OutputNames names(root, date, ExtensionOf(options.fileFormat), options.names);
         LocalInstants instants(date);
         StampText text(date);
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
-            names.SetStamp(stamp);
-            const std::string_view path = std::string_view(names.FramePath()).substr(root.size());
             const StampFate fate =
                 options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
-            const auto row = [&](std::string_view stampText) {
-                if (fate == StampFate::Written)
-                    manifest.Row(path, stampText, bytes, StampFate::Planned);
-                else
-                    manifest.Row(path, stampText, 0, fate);
+            // `atNs`: when the frame would be taken.
+            const auto row = [&](std::string_view stampText, std::int64_t atNs) {
+                if (options.names) {
+                    names.SetStamp(stamp, atNs / kNsPerSecond, counter + 1);
+                } else {
+                    names.SetStamp(stamp);
+                }
+                const std::string_view path =
+                    std::string_view(names.FramePath()).substr(root.size());
+                if (fate != StampFate::Written) return manifest.Row(path, stampText, 0, fate);
+                manifest.Row(path, stampText, bytes, StampFate::Planned);
+                ++counter;
             };
-            if (!options.live) return row(text.Of(stamp));
+            if (!options.live) return row(text.Of(stamp), instants.Earliest(stamp));
             // Live: each time the clock shows the stamp from the run's start on.
             const LocalInstants::Of2 at = instants.Of(stamp);
             for (int i = 0; i < at.count; ++i)
-                if (at.ns[i] >= options.liveFrom) row(text.Of(stamp, at.ns[i]));
+                if (at.ns[i] >= options.liveFrom) row(text.Of(stamp, at.ns[i]), at.ns[i]);
         });
     }
     manifest.Finish();

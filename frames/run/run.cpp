@@ -22,7 +22,7 @@ void ShowProgressFor(RunView& view, std::int32_t frames) {
 void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const std::string& root,
               FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
               RunResult& result) {
-    files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+    if (!options.names) files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
     std::int64_t from = 0;
     std::optional<LiveTurns> turns;
     if (options.live) turns.emplace(StartLive(settings, options, root, files, from));

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "encoders.h"
 #include "frame_files.h"
 #include "gaps.h"
+#include "name_pattern.h"
 #include "live_clock.h"
 #include "live_turns.h"
 #include "painting.h"
@@ -50,26 +52,47 @@ enum class FileTimes {
     Stamp,  // its stamp, in local time
 };
 
-struct RunOptions {
-    std::function<std::string()> outputRoot;  // a folder ending in '/'
-    QLocale locale;                           // for the start and end time texts
-    QFont captionFont;
-    FileCalls fileCalls = SystemFileCalls();
+// What a run writes: beyond the settings' dates, hours, size and depth, these.
+struct RunWhat {
     int days = 1;  // consecutive dates from the run's date, the same hours on each
-    // Checked after each whole frame and while a live run waits: the run then ends there.
-    std::function<bool()> stopRequested = {};
+    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
+    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
+    int quality = kDefaultJpegQuality;  // JPEG's
+    JpegChroma chroma = JpegChroma::Sub420;
+    QFont captionFont;
+    FileTimes fileTimes = FileTimes::Write;
+    const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
+};
+
+// How a run writes it: where, through which calls, on how many threads, at disk speed or live.
+struct RunHow {
+    std::function<std::string()> outputRoot;  // a folder ending in '/'
+    FileCalls fileCalls = SystemFileCalls();
+    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on quarter hours
+    EncodeCall encode = SystemEncodeCall();
     // A live camera: each frame written when this clock reaches its stamp (local time) and
     // published whole; stamps before `liveFrom` are not part of the run.
     const LiveClock* live = nullptr;
     std::int64_t liveFrom = 0;
-    FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
-    FileTimes fileTimes = FileTimes::Write;
+    // Checked after each whole frame and while a live run waits: the run then ends there.
+    std::function<bool()> stopRequested = {};
+};
+
+// How a run shows and records itself, beside its view.
+struct RunShow {
+    QLocale locale;                // for the start and end time texts
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
-    FrameFileFormat fileFormat = FrameFileFormat::Bmp;
-    int quality = kDefaultJpegQuality;  // JPEG's
-    JpegChroma chroma = JpegChroma::Sub420;
-    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on hours
-    EncodeCall encode = SystemEncodeCall();
+};
+
+// A run's options, by concern; each member reads as `options.days`, `options.jobs`, ...
+// The three that every run names can be given in order.
+struct RunOptions : RunWhat, RunHow, RunShow {
+    RunOptions() = default;
+    RunOptions(std::function<std::string()> root, QLocale texts, QFont caption = {}) {
+        outputRoot = std::move(root);
+        locale = std::move(texts);
+        captionFont = std::move(caption);
+    }
 };
 
 struct RunResult {
@@ -90,13 +113,19 @@ inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions
     return (EncodedFrameBytes(settings, options, glyphs) + 1023) / 1024;
 }
 
-// One whole run: the dated tree under the output root, one BMP per stamp of the schedule (less
-// the gaps), a manifest row for each stamp it reaches, the progress and busy cursor while it
-// lasts, and the "<start> - <end>" message at its end.
+// One whole run: the dated tree under the output root, one frame file (BMP, JPEG or PNG) per
+// stamp of the schedule (less the gaps), a manifest row for each stamp it reaches, the progress
+// and busy cursor while it lasts, and the "<start> - <end>" message at its end.
 // A live run counts its frames again from the moment it starts, after `liveFrom`. A Failure ends
 // the run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
+
+// What the run would write, without writing: into `manifest`, a row for each stamp the run would
+// reach, "planned" with its frame's bytes (an encoded frame's `encodedBytes`, the estimate's
+// bound), or "off" or "dropped" as the gaps say. Finishes the manifest.
+void WritePlannedManifest(const RunSettings& settings, const RunOptions& options,
+                          std::int64_t encodedBytes, Manifest& manifest);
 
 // What the run would write, without writing: into `manifest`, a row for each stamp the run would
 // reach, "planned" with its frame's bytes (an encoded frame's `encodedBytes`, the estimate's

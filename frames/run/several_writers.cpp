@@ -24,7 +24,24 @@ struct Span {
     int minute;
     std::string rows;  // its manifest rows, once it is done
     bool done = false;
+    std::uint64_t counter = 0;  // the frames of the spans before it
 };
+
+// Each span's count of the frames written before it, for the names' frame counter.
+void CountBefore(const RunSettings& settings, const RunOptions& options, std::vector<Span>& spans) {
+    std::uint64_t before = 0;
+    for (Span& span : spans) {
+        span.counter = before;
+        RunSettings one = settings;
+        one.StartHour = span.hour;
+        one.EndHour = std::uint8_t(span.hour + 1);
+        const QDate date = settings.RunDate.addDays(span.day);
+        EnumerateFrameStamps(one, [&](const FrameStamp& stamp) {
+            if (stamp.minute < span.minute || stamp.minute >= span.minute + kSpanMinutes) return;
+            before += !options.gaps.Any() || options.gaps.FateOf(date, stamp) == StampFate::Written;
+        });
+    }
+}
 
 // A span's manifest rows, kept in memory until the run takes them in.
 struct SpanRows {
@@ -51,6 +68,8 @@ public:
             for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
                 for (int minute = 0; minute < 60; minute += kSpanMinutes)
                     m_spans.push_back({day, std::uint8_t(hour), minute, {}});
+        if (options.names && (options.names->Uses() & kUsesCounter))
+            CountBefore(settings, options, m_spans);
     }
 
     void Run(RunResult& result);
@@ -121,8 +140,9 @@ void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, FrameWriter& write
     SpanRows rows(m_options.manifest != nullptr);
     Recorder record(rows.Rows(), m_root, files);
     try {
+        std::uint64_t counter = span.counter;
         WriteDate(
-            one, m_settings.RunDate.addDays(span.day), m_root, writer, record, m_options,
+            one, m_settings.RunDate.addDays(span.day), m_root, writer, record, m_options, counter,
             [&] { m_written.fetch_add(1, std::memory_order_relaxed); }, [&] { return !m_stop; },
             {span.minute, span.minute + kSpanMinutes});
         files.Flush();

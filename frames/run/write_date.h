@@ -20,18 +20,25 @@ struct Minutes {
 
 // One date's stamps of `settings` within `minutes`, as fast as the disk takes them; `written()`
 // after each frame, and the run goes on while `goesOn()` says so. False once it stops.
+// `counter` counts the frames written, for the names' frame counter.
 template <typename Written, typename GoesOn>
 bool WriteDate(const RunSettings& settings, const QDate& date, const std::string& root,
-               FrameWriter& writer, Recorder& record, const RunOptions& options, Written&& written,
-               GoesOn&& goesOn, Minutes minutes = {}) {
+               FrameWriter& writer, Recorder& record, const RunOptions& options,
+               std::uint64_t& counter, Written&& written, GoesOn&& goesOn, Minutes minutes = {}) {
     const bool stampTimes = options.fileTimes == FileTimes::Stamp;
-    OutputNames names(root, date, ExtensionOf(options.fileFormat));
+    OutputNames names(root, date, ExtensionOf(options.fileFormat), options.names);
     LocalInstants instants(date);
     StampText text(date);
     bool going = true;
     EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
         if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
-        names.SetStamp(stamp);
+        if (options.names) {
+            names.SetStamp(stamp,
+                           names.NeedsInstant() ? instants.Earliest(stamp) / kNsPerSecond : 0,
+                           counter + 1);
+        } else {
+            names.SetStamp(stamp);
+        }
         const std::string_view stampText = record.Wanted() ? text.Of(stamp) : "";
         const StampFate fate =
             options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
@@ -45,7 +52,11 @@ bool WriteDate(const RunSettings& settings, const QDate& date, const std::string
             stampTimes ? std::optional<std::int64_t>(instants.Earliest(stamp)) : std::nullopt;
         PublishFrame(
             record, names, stampText, writer.Bytes(), fileTime,
-            [&](const FrameFileTag& tag) { writer.Write(names, tag); }, written);
+            [&](const FrameFileTag& tag) { writer.Write(names, tag); },
+            [&] {
+                ++counter;
+                written();
+            });
         record.Tick();
         going = goesOn();
         return going;

@@ -29,8 +29,9 @@ inline constexpr std::array<SettingRange, 3> kSettingRanges = {{
     {"interval", 1, 15, 15, 15, false},
 }};
 
-// The dates a run can take: the window's picker offers these, the command line takes these. The
-// tree names a date by its last two digits of the year, so past 9999 the names would repeat.
+// The dates a run can take: the window's picker offers these, the command line takes these. A
+// year has four figures in --date, the captions and the manifest's stamps. (The tree's yymmdd
+// names repeat every century: runs a hundred years apart share their names.)
 inline const QDate kFirstRunDate(100, 1, 1);
 inline const QDate kLastRunDate(9999, 12, 31);
 

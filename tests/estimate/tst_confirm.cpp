@@ -9,13 +9,13 @@ namespace {
 class RecordingBoxes : public EstimateBoxes {
 public:
     QStringList shown;
-    Answer answer = Answer::Yes;
+    RunOutcome answer = RunOutcome::GoAhead;
 
     void ShowHourBox(const QString& text) override { shown << "hour||" + text; }
     void ShowRefusal(const QString& caption, const QString& summary) override {
         shown << "refusal|" + caption + "|" + summary;
     }
-    Answer AskConfirmation(const QString& caption, const QString& summary) override {
+    RunOutcome AskConfirmation(const QString& caption, const QString& summary) override {
         shown << "confirm|" + caption + "|" + summary;
         return answer;
     }
@@ -97,11 +97,11 @@ void tst_Confirm::answerDecidesTheOutcome_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("outcome");
     using Outcome = Confirmation::Outcome;
-    QTest::newRow("yes") << int(Answer::Yes) << int(Outcome::GoAhead);
-    QTest::newRow("no") << int(Answer::No) << int(Outcome::Declined);
-    QTest::newRow("nobody to ask") << int(Answer::NoTerminal) << int(Outcome::NoTerminal);
-    QTest::newRow("estimate only") << int(Answer::EstimateOnly) << int(Outcome::EstimateShown);
-    QTest::newRow("stopped at the question") << int(Answer::Stopped) << int(Outcome::Stopped);
+    QTest::newRow("yes") << int(RunOutcome::GoAhead) << int(Outcome::GoAhead);
+    QTest::newRow("no") << int(RunOutcome::Declined) << int(Outcome::Declined);
+    QTest::newRow("nobody to ask") << int(RunOutcome::NoTerminal) << int(Outcome::NoTerminal);
+    QTest::newRow("estimate only") << int(RunOutcome::EstimateShown) << int(Outcome::EstimateShown);
+    QTest::newRow("stopped at the question") << int(RunOutcome::Stopped) << int(Outcome::Stopped);
 }
 
 // The question is asked once; its answer is the outcome, and only Yes goes ahead, with the count.
@@ -109,7 +109,7 @@ void tst_Confirm::answerDecidesTheOutcome() {
     QFETCH(int, answer);
     QFETCH(int, outcome);
     RecordingBoxes boxes;
-    boxes.answer = Answer(answer);
+    boxes.answer = RunOutcome(answer);
     const Confirmation result = ConfirmRun(
         Hours(0, 1), boxes, [] { return 1 << 30; }, ".");
     QCOMPARE(int(result.outcome), outcome);

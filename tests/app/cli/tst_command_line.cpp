@@ -95,6 +95,7 @@ private slots:
     void stopSignalLeavesOnlyWholeFrames_data();
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
+    void utcNamesTimesAndCamera();
     void manifestOfARun_data();
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
@@ -259,6 +260,50 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("chroma 422", "--format jpg --chroma 422",
           "invalid sampling '422' for '--chroma' (420 or 444)");
     usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
+    // A names pattern is refused before the question, whatever else is asked for.
+    const auto names = [&](const char* tag, const QString& arguments, const QString& pattern,
+                           const QString& why) {
+        QTest::newRow(tag) << arguments << int(kExitUsage)
+                           << "dayframes: invalid pattern '" + pattern + "' for '--names' (" +
+                                  why + ")\n" + tryHelp
+                           << kTenGiB;
+    };
+    const QString outside =
+        " outside the portable file-name set (A-Z a-z 0-9 . _ -); --names-charset=any allows it";
+    const QString known = " is not known (%Y %y %m %d %j %H %M %S %s %z %Z %% %N %5N)";
+    names("names empty", "--names= -y", "", "an empty pattern");
+    names("names absolute", "--names /tmp/%H%M%S -y", "/tmp/%H%M%S",
+          "an absolute path: it is taken under --output");
+    names("names up a level", "--names %Y/../%H%M%S --estimate", "%Y/../%H%M%S",
+          "'..' as a folder level");
+    names("names, an empty level", "--names %Y//%H%M%S -y", "%Y//%H%M%S", "an empty folder level");
+    names("names, an unknown conversion", "--names %Y/%Q%S --live -y", "%Y/%Q%S",
+          "the conversion '%Q'" + known);
+    names("names, a percent at the end", "--names %H%M%S% -y", "%H%M%S%",
+          "a '%' with no conversion after it");
+    names("names, nine levels", "--names a/b/c/d/e/f/g/h/i/%H%M%S -y", "a/b/c/d/e/f/g/h/i/%H%M%S",
+          "more than 8 folder levels");
+    const QString longLevel = QString(252, u'a') + "%Y";
+    names("names, a level over 255 bytes", "--names " + longLevel + "/%H%M%S -y",
+          longLevel + "/%H%M%S", "the folder level '" + longLevel + "' may be over 255 bytes");
+    QString deepOutput = "@", deepNames;
+    for (int i = 0; i < 9; ++i) deepOutput += '/' + QString(250, u'o');
+    for (int i = 0; i < 8; ++i) deepNames += QString(250, u'n') + '/';
+    deepNames += "%H%M%S";
+    names("names, a path over the limit", "--output " + deepOutput + " --names " + deepNames +
+          " -y", deepNames, "a path under --output that may be over 4095 bytes");
+    names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
+    names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
+          "'%z' gives '+' east of UTC," + outside);
+    names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
+          "'20240315/0000.bmp'");
+    names("names repeat over the days", "--names %H%M%S --days 2 --format png -y", "%H%M%S",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-16 00:00:00 share the name '000000.png'");
+    names("names repeat, live", "--names %M%S --live --end 12 -y", "%M%S",
+          "the stamps 2024-03-15 00:00:00 and 2024-03-15 01:00:00 share the name '0000.bmp'");
+    usage("names charset", "--names-charset=utf8",
+          "invalid set 'utf8' for '--names-charset' (portable or any)");
     const auto output = [&](const char* tag, const char* arguments, const QString& message) {
         QTest::newRow(tag) << arguments << int(kExitUsage) << "dayframes: " + message + '\n'
                            << kTenGiB;
@@ -363,7 +408,7 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString windowRoot = m_dir->filePath("window");
     QVERIFY(QDir().mkpath(windowRoot));
     const std::string root = windowRoot.toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
                    CaptionFont(96, m_context.locale)});
     window.show();
@@ -748,6 +793,42 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
     (void)kNs;
 }
 
+// --utc east of UTC: the stamps are UTC's readings, in the names (%s too) and the file times, and
+// the live camera records by UTC's clock; the zone is the process's own again afterwards.
+void tst_CommandLine::utcNamesTimesAndCamera() {
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "JST-9");
+    tzset();
+    const auto putBack = qScopeGuard([&] {
+        if (hadZone) {
+            qputenv("TZ", zone);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    });
+    QCOMPARE(Run(Args("--utc --interval 15 --mtime stamp --names %Y%m%dT%H%M%SZ-%s -y")),
+             int(kExitDone));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), "20240315T000000Z-1710460800.bmp");
+    QCOMPARE(files.last(), "20240315T005945Z-1710464385.bmp");
+    QCOMPARE(QFileInfo(Root() + '/' + files.last()).lastModified().toSecsSinceEpoch(), 1710464385);
+    QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
+
+    // 23:59:38 of the day by UTC's clock, 08:59:38 of the next by Tokyo's.
+    std::int64_t now = std::int64_t(1710547178) * kNs;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    QVERIFY(QDir(Root()).removeRecursively() && QDir().mkpath(Root()));
+    QCOMPARE(Run(Args("--live --utc --start 23 --interval 5 --names %Y%m%d/%H%M%SZ -y")),
+             int(kExitDone));
+    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235940Z.bmp", "20240315/235945Z.bmp",
+                                              "20240315/235950Z.bmp", "20240315/235955Z.bmp"}));
+    QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
+}
+
 void tst_CommandLine::lostOutputIsAFailure_data() {
     QTest::addColumn<QString>("arguments");
     QTest::newRow("help") << "--help";
@@ -854,7 +935,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
 
     // The window says so too.
     const std::string root = user.toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, m_context.locale,
                    CaptionFont(96, m_context.locale), user});
     window.show();
@@ -947,7 +1028,7 @@ void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
     QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
     QVERIFY(m_err->Text().contains("the end hour"));
     const std::string root = Root().toStdString() + '/';
-    TForm1 window({[root] { return root; },
+    MainWindow window({[root] { return root; },
                    [](const std::string&, const std::string&) { return kTenGiB; }, QLocale::c(),
                    CaptionFont(96, QLocale::c())});
     window.show();

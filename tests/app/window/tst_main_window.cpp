@@ -79,7 +79,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::int32_t m_freeKB = kTenGiB;
     int m_queries = 0;
     QString m_askedFolder;
@@ -99,7 +99,7 @@ void tst_MainWindow::init() {
     m_queries = 0;
     m_cursorsAtRoot.clear();
     const std::string root = m_root->path().toStdString() + '/';
-    m_window = std::make_unique<TForm1>(
+    m_window = std::make_unique<MainWindow>(
         WindowOptions{[this, root] {
                           const QCursor* cursor = QApplication::overrideCursor();
                           m_cursorsAtRoot << (cursor ? int(cursor->shape()) : -1);
@@ -638,7 +638,7 @@ void tst_MainWindow::failingRunIsReported() {
 // The program's own path is read only inside the handler: a failure there is the failure box,
 // and the window goes on.
 void tst_MainWindow::unreadableProgramPathIsReportedAtExecute() {
-    m_window = std::make_unique<TForm1>(WindowOptions{
+    m_window = std::make_unique<MainWindow>(WindowOptions{
         []() -> std::string { throw Failure(SystemErrorText(ENAMETOOLONG)); },
         [this](const std::string&, const std::string&) { return ++m_queries, m_freeKB; },
         QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans"))});

@@ -88,6 +88,8 @@ private slots:
     void folderMovedBetweenFramesEndsTheRun_data();
     void folderMovedBetweenFramesEndsTheRun();
     void linkAtTheHourFolderIsNotFollowed();
+    void everyLevelOfADeepTreeIsKept_data();
+    void everyLevelOfADeepTreeIsKept();
     void folderSwappedDuringTheRunRedirectsNothing();
     void folderErrorIsTheReason_data();
     void folderErrorIsTheReason();
@@ -445,6 +447,75 @@ void tst_FrameFiles::linkAtTheHourFolderIsNotFollowed() {
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
              QStringList{"240315000000.bmp"});
     QCOMPARE(ReadAll(elsewhere + "/240315000000.bmp"), theirs);
+}
+
+void tst_FrameFiles::everyLevelOfADeepTreeIsKept_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("change");
+    for (int level = 0; level < 6; ++level) {
+        for (const char* change : {"moved", "replaced", "link", "removed", "link from the start"}) {
+            if (level == 0 && QByteArray(change) == "link from the start") continue;
+            QTest::addRow("level %d %s", level, change) << level << QString(change);
+        }
+    }
+}
+
+// Each of six folder levels is kept as the date and hour folders are: one moved away or replaced
+// between two frames ends the run naming it, with nothing more written into it; one removed is
+// made again; one that is a link below the first is not followed.
+void tst_FrameFiles::everyLevelOfADeepTreeIsKept() {
+    QFETCH(int, level);
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString problem;
+    const NamePattern pattern =
+        NamePattern::Parse("cam/%Y/%m/%d/%H/%M/%S", ".bmp", NameCharset::Portable, problem);
+    OutputNames names(dir.path().toStdString() + '/', QDate(2024, 3, 15), ".bmp", &pattern);
+    names.SetStamp({0, 0, 0});
+    const QString path = QString::fromStdString(std::string(names.LevelPath(std::size_t(level))));
+    const QString frame = QString::fromStdString(names.FramePath());
+    const QString elsewhere = dir.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const FrameRaster raster = TestRaster();
+    FrameFiles files;
+    const auto write = [&]() -> QString {
+        try {
+            files.WriteFrameFile(names, MakeBmpHeader(raster), raster);
+            files.Flush();
+        } catch (const Failure& f) {
+            return f.Text() + u'|' + f.Detail();
+        }
+        return QString();
+    };
+    if (change == "link from the start") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()) && QFile::link(elsewhere, path));
+        QCOMPARE(write(), QStringLiteral("ファイル \"%1\" (\"%2\" はシンボリックリンクです) を作成で"
+                                         "きません|%2: a symbolic link, not followed")
+                              .arg(frame, path));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        return;
+    }
+    QCOMPARE(write(), QString());
+    const QString moved = dir.filePath("moved");
+    if (change == "removed") QVERIFY(QDir(path).removeRecursively());
+    if (change != "removed") QVERIFY(QDir().rename(path, moved));
+    if (change == "replaced") QVERIFY(QDir().mkdir(path));
+    if (change == "link") QVERIFY(QFile::link(moved, path));
+
+    names.SetStamp({0, 0, 15});
+    const QString second = QString::fromStdString(names.FramePath());
+    // The first level may be a link: to the folder it was, it is that folder still.
+    if (change == "removed" || (level == 0 && change == "link")) {
+        QCOMPARE(write(), QString());
+        QVERIFY(QFileInfo(second).isFile());
+        return;
+    }
+    QCOMPARE(write(), QStringLiteral("ファイル \"%1\" (\"%2\" は実行中に移動されました) を作成できませ"
+                                     "ん|%2: moved during the run")
+                          .arg(second, path));
+    QCOMPARE(FilesUnder(moved).size(), 1);
+    QVERIFY(!QFileInfo(second).exists());
 }
 
 // The hour folder swapped for a link to another folder between two frames (as renameat2's

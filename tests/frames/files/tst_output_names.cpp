@@ -10,6 +10,8 @@ private slots:
     void names_data();
     void names();
     void centuryApartShareNames();
+    void levelsOfAPattern_data();
+    void levelsOfAPattern();
 };
 
 void tst_OutputNames::twoDigitText_data() {
@@ -68,6 +70,46 @@ void tst_OutputNames::names() {
 void tst_OutputNames::centuryApartShareNames() {
     QCOMPARE(DateCode(QDate(2000, 3, 15)), QStringLiteral("000315"));
     QCOMPARE(DateCode(QDate(2100, 3, 15)), QStringLiteral("000315"));
+}
+
+void tst_OutputNames::levelsOfAPattern_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("levels");
+    QTest::newRow("default") << "" << "/r/240315/24031509/240315093015.bmp"
+                             << QStringList{"240315", "24031509"};
+    QTest::newRow("flat") << "%Y%m%d-%H%M%S" << "/r/20240315-093015.bmp" << QStringList{};
+    QTest::newRow("three levels, a counter")
+        << "%Y/%m%d/%H/%M%S-%3N" << "/r/2024/0315/09/3015-007.bmp"
+        << QStringList{"2024", "0315", "09"};
+}
+
+// The levels' paths and names, the frame's folder and entry, after a longer path before.
+void tst_OutputNames::levelsOfAPattern() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, path);
+    QFETCH(QStringList, levels);
+    QString problem;
+    const NamePattern parsed = pattern.isEmpty()
+                                   ? NamePattern()
+                                   : NamePattern::Parse(pattern.toStdString(), ".bmp",
+                                                        NameCharset::Portable, problem);
+    OutputNames names("/r/", QDate(2024, 3, 15), ".bmp", pattern.isEmpty() ? nullptr : &parsed);
+    names.SetStamp({23, 59, 59}, 0, 1234);
+    names.SetStamp({9, 30, 15}, 0, 7);
+    QCOMPARE(QString::fromStdString(names.FramePath()), path);
+    QCOMPARE(int(names.Levels()), levels.size());
+    QString folder = "/r";
+    for (int i = 0; i < levels.size(); ++i) {
+        folder += '/' + levels[i];
+        QCOMPARE(QString::fromStdString(std::string(names.LevelName(std::size_t(i)))), levels[i]);
+        QCOMPARE(QString::fromStdString(std::string(names.LevelPath(std::size_t(i)))), folder);
+    }
+    QCOMPARE(QString::fromStdString(std::string(names.FrameFolder())),
+             levels.isEmpty() ? QString("/r/") : folder);
+    QCOMPARE(QString(names.FrameEntry()), path.mid(path.lastIndexOf('/') + 1));
+    QCOMPARE(QString::fromStdString(std::string(names.Relative())), path.mid(3));
+    QCOMPARE(QString::fromStdString(std::string(names.Caption())), "24/03/15 09:30:15");
 }
 
 QTEST_GUILESS_MAIN(tst_OutputNames)

@@ -24,6 +24,7 @@
 #include "failure.h"
 #include "font_faces.h"
 #include "live_clocks.h"
+#include "name_pattern.h"
 #include "output_names.h"
 #include "painting.h"
 #include "recording_view.h"
@@ -98,6 +99,7 @@ private slots:
     void liveRunMakesAVanishedFolderAgain();
     void liveFramesAppearWholeAtTheirTime();
     void recursiveWatcherSeesEveryFrameAcrossTheHour();
+    void watcherOfEachNewFolderSeesADeepTreeAcrossMidnight();
 
 private:
     RunOptions Options(const QString& root) const { return TestRunOptions(root); }
@@ -820,6 +822,96 @@ void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     QCOMPARE(result.written, 4);
     QCOMPARE(result.skipped, 0);
     QCOMPARE(seen, (QStringList{"105959", "110000", "110001", "110002"}));
+}
+
+// A zone in which the real clock shows `shown` (seconds into the day) now.
+QByteArray ZoneShowingNow(qint64 shown) {
+    const qint64 utc = QDateTime::currentSecsSinceEpoch();
+    qint64 offset = (shown - utc % 86400 + 86400) % 86400;
+    if (offset > 14 * 3600) offset -= 86400;
+    const qint64 east = std::abs(offset);
+    return QStringLiteral("DFT%1%2:%3:%4")
+        .arg(QChar(offset >= 0 ? u'-' : u'+'))
+        .arg(east / 3600, 2, 10, QChar('0'))
+        .arg(east / 60 % 60, 2, 10, QChar('0'))
+        .arg(east % 60, 2, 10, QChar('0'))
+        .toLatin1();
+}
+
+// The real clock in a zone where midnight is a few seconds away, a live run at 1 s into six
+// folder levels (cam/%Y/%m/%d/%H/%M/%S), and beside it a watcher that adds a watch to each new
+// folder 100 ms after it appears, without looking inside: it sees every frame renamed into place,
+// those of the new day's new hour and minute folders among them.
+void tst_Run::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
+    const ZoneForTest inZone(ZoneShowingNow(86400 - 6));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    QCOMPARE(local.tm_hour, 23);
+    RunSettings s;
+    s.RunDate = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    s.StartHour = 0;
+    s.EndHour = 24;
+    s.IntervalSeconds = 1;
+    QString problem;
+    const NamePattern pattern =
+        NamePattern::Parse("cam/%Y/%m/%d/%H/%M/%S", ".bmp", NameCharset::Portable, problem);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QMap<int, QString> folders;
+    folders[inotify_add_watch(watch, qPrintable(m_dir->path()), IN_CREATE | IN_MOVED_TO)] = "";
+    std::atomic<bool> done = false;
+    std::mutex seenMutex;
+    QStringList seen;
+    const auto seenCount = [&] {
+        std::lock_guard lock(seenMutex);
+        return seen.size();
+    };
+    std::thread reader([&] {
+        alignas(inotify_event) char events[4096];
+        while (!done) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) continue;
+            const ssize_t n = read(watch, events, sizeof events);
+            for (char* at = events; n > 0 && at < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString path = folders.value(event->wd) + '/' + event->name;
+                if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR)) {
+                    QThread::msleep(100);
+                    folders[inotify_add_watch(watch, qPrintable(m_dir->path() + path),
+                                              IN_CREATE | IN_MOVED_TO)] = path;
+                }
+                if ((event->mask & IN_MOVED_TO) && path.endsWith(".bmp")) {
+                    std::lock_guard lock(seenMutex);
+                    seen << path.mid(5);  // after "/cam/"
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    });
+    const LiveClock live = SystemLiveClock();
+    RunOptions options = Options(m_dir->path());
+    options.names = &pattern;
+    options.days = 2;
+    options.live = &live;
+    options.liveFrom = live.now();
+    RecordingView view;
+    options.stopRequested = [&view] { return view.steps >= 6; };
+    const RunResult result = RunFrames(s, view, options);
+    (void)QTest::qWaitFor([&] { return seenCount() >= result.written; }, 5000);
+    done = true;
+    reader.join();
+    close(watch);
+
+    QCOMPARE(result.written, 6);
+    QCOMPARE(result.skipped, 0);
+    QStringList files = FilesUnder(m_dir->path() + "/cam");
+    QCOMPARE(files.size(), 6);
+    QVERIFY2(files.first().contains("/23/59/") && files.last().contains("/00/00/"),
+             qPrintable(files.join(' ')));
+    std::sort(seen.begin(), seen.end());
+    QCOMPARE(seen, files);
 }
 
 QTEST_MAIN(tst_Run)

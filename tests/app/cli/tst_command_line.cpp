@@ -1111,11 +1111,14 @@ void tst_CommandLine::estimateWritesThePlannedManifest_data() {
     QTest::addColumn<bool>("toStandardOutput");
     QTest::newRow("gaps, two days, a file")
         << "--off 00:30-00:45 --drop 20 --seed 7 --days 2" << false;
+    QTest::newRow("names with the frame's number, JPEG")
+        << "--names cam/%Y%m%d/%H%M%S-%5N --drop 10 --format jpeg --chroma 444 --end 1" << false;
     QTest::newRow("stdout, several writers") << "--drop 5 --jobs 3 --interval 10" << true;
 }
 
 // The estimate's manifest is the run's, row for row, before it: "planned" where the run writes
-// the frame (BMP: its very bytes), off and dropped where it does not; and no frame is written.
+// the frame (BMP: its very bytes; JPEG: at most the bound), off and dropped where it does not,
+// the names a pattern gives; and no frame is written.
 void tst_CommandLine::estimateWritesThePlannedManifest() {
     QFETCH(QString, arguments);
     QFETCH(bool, toStandardOutput);
@@ -1134,7 +1137,20 @@ void tst_CommandLine::estimateWritesThePlannedManifest() {
 
     const QString run = m_dir->filePath("run.csv");
     QCOMPARE(Run(Args("--yes --manifest " + run + ' ' + arguments)), int(kExitDone));
-    QCOMPARE(planned.replace(",planned\r\n", ",written\r\n"), QString::fromUtf8(ReadAll(run)));
+    const QStringList plannedRows = planned.replace(",planned\r\n", ",written\r\n").split("\r\n");
+    const QStringList runRows = QString::fromUtf8(ReadAll(run)).split("\r\n");
+    QCOMPARE(plannedRows.size(), runRows.size());
+    // A BMP frame's bytes exactly; an encoded one's at most the estimate's bound.
+    const bool encoded = arguments.contains("--format jpeg");
+    for (qsizetype i = 0; i < runRows.size(); ++i) {
+        const QStringList p = plannedRows[i].split(u','), r = runRows[i].split(u',');
+        if (!encoded || p.size() < 4 || r.size() < 4) {
+            QCOMPARE(plannedRows[i], runRows[i]);
+            continue;
+        }
+        QCOMPARE(QStringList({p[0], p[1], p[3]}), QStringList({r[0], r[1], r[3]}));
+        QVERIFY2(p[2].toLongLong() >= r[2].toLongLong(), qPrintable(p[2] + " < " + r[2]));
+    }
 }
 
 QTEST_MAIN(tst_CommandLine)

@@ -29,6 +29,7 @@
 #include "painting.h"
 #include "recording_view.h"
 #include "run.h"
+#include "scratch_file_system.h"
 #include "test_support.h"
 
 namespace {
@@ -82,6 +83,7 @@ private slots:
     void secondRunReplacesEveryFile();
     void rerunUnderLowDescriptorLimit_data();
     void rerunUnderLowDescriptorLimit();
+    void rerunOnDiskFullUntilOldFilesAreFreed_data();
     void rerunOnDiskFullUntilOldFilesAreFreed();
     void failureEndsRunAndRestoresView_data();
     void failureEndsRunAndRestoresView();
@@ -181,26 +183,34 @@ void tst_Run::secondRunReplacesEveryFile() {
 }
 
 void tst_Run::rerunUnderLowDescriptorLimit_data() {
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
-    // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-    QTest::newRow("none to spare") << 4 << 0;
-    // Beyond those, 16 left to the program and 4 to the writer.
-    QTest::newRow("a few") << 25 << 4;
-    QTest::newRow("plenty") << 200 << 179;
+    for (const QString& fs : kScratchFileSystems) {
+        const QByteArray on = (", " + fs).toUtf8();
+        // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
+        QTest::newRow("none to spare" + on) << fs << 4 << 0;
+        // Beyond those, 16 left to the program and 4 to the writer.
+        QTest::newRow("a few" + on) << fs << 25 << 4;
+        QTest::newRow("plenty" + on) << fs << 200 << 179;
+    }
 }
 
 // Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
 // holds no more old files than it can spare, so no call ever meets a full descriptor table, and
 // every frame is whole.
 void tst_Run::rerunUnderLowDescriptorLimit() {
+    QFETCH(QString, fileSystem);
     QFETCH(int, spare);
     QFETCH(int, bound);
+    const ScratchFileSystem scratch(fileSystem);
+    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
+    const QString root = scratch.Path();
     RunSettings s = EightToTen();
     s.EndHour = 9;
     RecordingView first;
-    RunFrames(s, first, Options(m_dir->path()));
-    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+    RunFrames(s, first, Options(root));
+    const QMap<QString, size_t> fresh = TreeDigest(root);
 
     // The pool's closers wait until the run has handed over all it may hold (as on a disk whose
     // old blocks take long to free), whatever the machine's speed; a bound never reached fails
@@ -211,7 +221,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     int held = 0;
     int mostHeld = 0;
     int tableFull = 0;
-    RunOptions options = Options(m_dir->path());
+    RunOptions options = Options(root);
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         const int fd = ::openat(folder, name, flags, mode);
         std::lock_guard lock(mutex);
@@ -244,19 +254,28 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
     QCOMPARE(failure, QString());
     QCOMPARE(tableFull, 0);
     QCOMPARE(mostHeld, bound);
-    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+    QCOMPARE(TreeDigest(root), fresh);
 }
 
 // A disk whose room comes back only when the old frames' blocks are freed: each write that finds
 // it full waits for the held old files and writes its frame again, so the rerun ends as a fresh
 // run does.
+void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed_data() {
+    QTest::addColumn<QString>("fileSystem");
+    for (const QString& fs : kScratchFileSystems) QTest::newRow(qPrintable(fs)) << fs;
+}
+
 void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
+    QFETCH(QString, fileSystem);
+    const ScratchFileSystem scratch(fileSystem);
+    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
+    const QString root = scratch.Path();
     const RunSettings s = EightToTen();
     RecordingView first;
-    RunFrames(s, first, Options(m_dir->path()));
-    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+    RunFrames(s, first, Options(root));
+    const QMap<QString, size_t> fresh = TreeDigest(root);
 
-    RunOptions options = Options(m_dir->path());
+    RunOptions options = Options(root);
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         // Every hundredth write from the second frame on finds the disk full. (The first has no
@@ -270,7 +289,7 @@ void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
     };
     RecordingView second;
     QCOMPARE(FailureOfRun(second, options), QString());
-    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+    QCOMPARE(TreeDigest(root), fresh);
 }
 
 void tst_Run::failureEndsRunAndRestoresView_data() {
@@ -404,12 +423,12 @@ void tst_Run::liveStampsByTheClock_data() {
     // A suspend, or the clock stepped on, while waiting for 10:00:20.
     QTest::newRow("step forward over four stamps") << "forward"
                                                    << "05 10 15 40 45 50 55" << 4;
-    // Stepped back to 10:00:01 after 10:00:15: the wait is longer, nothing is written twice.
+    // Stepped back to 10:00:01 after 10:00:15: the clock's stamps again, each replacing its frame.
     QTest::newRow("step back") << "back"
-                               << "05 10 15 20 25 30 35 40 45 50 55" << 0;
-    // The write of 10:00:15 takes longer than the interval: 10:00:20 passed before its turn.
+                               << "05 10 15 05 10 15 20 25 30 35 40 45 50 55" << 0;
+    // Writing 10:00:15 ahead takes longer than two intervals: it and 10:00:20 passed first.
     QTest::newRow("disk late by more than an interval") << "late disk"
-                                                        << "05 10 15 25 30 35 40 45 50 55" << 1;
+                                                        << "05 10 25 30 35 40 45 50 55" << 2;
     QTest::newRow("disk slow within the interval") << "slow disk"
                                                    << "05 10 15 20 25 30 35 40 45 50 55" << 0;
 }
@@ -446,7 +465,7 @@ void tst_Run::liveStampsByTheClock() {
     };
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
-        if (++writes == 3 && clock == "late disk") fake.now += 5 * kNs + 300'000'000;
+        if (++writes == 3 && clock == "late disk") fake.now += 10 * kNs + 300'000'000;
         if (writes == 3 && clock == "slow disk") fake.now += 4 * kNs + 900'000'000;
         return ::writev(fd, parts, count);
     };
@@ -455,16 +474,18 @@ void tst_Run::liveStampsByTheClock() {
 
     QVERIFY(result.stopped);
     QCOMPARE(published.join(u' '), written);
-    QCOMPARE(result.written, published.size());
+    QCOMPARE(result.written + result.rewritten, published.size());
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 719"));
     QStringList expected;
     for (const QString& second : published)
         expected << "240315/24031510/2403151000" + second + ".bmp";
+    expected.removeDuplicates();
+    expected.sort();
     QCOMPARE(FilesUnder(m_dir->filePath("live")), expected);
     QCOMPARE(
         QDir(m_dir->filePath("live/240315/24031510")).entryList(QDir::Hidden | QDir::Files).size(),
-        published.size());
+        expected.size());
 
     RecordingView atDiskSpeed;
     QCOMPARE(FailureOfRun(atDiskSpeed, Options(m_dir->filePath("disk")), s), QString());

@@ -25,7 +25,8 @@ struct EncodedWriter::Date {
 
 EncodedWriter::EncodedWriter(const RunSettings& settings, const CaptionGlyphs& glyphs,
                              const RunOptions& options, int encoders)
-    : m_pool(settings, glyphs, options.fileFormat, options.quality, encoders, options.encode) {}
+    : m_pool(settings, glyphs, options.fileFormat, options.quality, options.chroma,
+             encoders, options.encode) {}
 
 bool EncodedWriter::WriteDate(const RunSettings& settings, const QDate& date,
                               const std::string& root, FrameFiles& files, Recorder& record,

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <ctime>
 
-#include "encode_pool.h"
 #include <optional>
 
 #include "executable.h"
@@ -17,6 +16,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "run_threads.h"
 #include "room_watch.h"
 #include "stop_signals.h"
 
@@ -122,10 +122,36 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
+// The run's writers and encoders: --jobs, or the machine's choice for the format and the disk
+// of `root`; `used` says which: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
+RunThreads ThreadsOf(const CommandOptions& options, const CommandLineContext& context,
+                     const std::string& root, QString& used) {
+    const FrameFileFormat format = options.run.fileFormat;
+    const int jobs = options.run.jobs;
+    const int cores = options.jobsGiven ? 0 : context.cores();
+    const bool rotating = !options.jobsGiven && context.rotatingDisk(root);
+    const RunThreads threads = options.jobsGiven ? RunThreads{jobs, jobs}
+                                                 : MachineThreads(format, cores, rotating);
+    if (options.live) {
+        used = QStringLiteral("1 writer, in stamp order (live)");
+        return threads;
+    }
+    used = QStringLiteral("%1 writer%2").arg(threads.writers).arg(threads.writers == 1 ? "" : "s");
+    if (IsEncoded(format)) used += QStringLiteral(", %1 encoding").arg(threads.jobs);
+    used += options.jobsGiven ? QStringLiteral(" (--jobs)")
+                              : QStringLiteral(" (%1 cores, a disk that %2)")
+                                    .arg(cores)
+                                    .arg(rotating ? QStringLiteral("rotates")
+                                                  : QStringLiteral("does not rotate"));
+    return threads;
+}
+
 // A pattern whose paths the system cannot take under `root`, or that names two stamps of the
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
     QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty())
+        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
     if (problem.isEmpty()) {
         if (const auto shared =
                 FirstSharedName(options.namePattern, options.settings, options.run.days))
@@ -161,15 +187,16 @@ private:
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
-                        const std::string& root) {
+                        const std::string& root, QString& threadsUsed) {
     RunOptions run = options.run;
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    if (!options.jobsGiven) run.jobs = IsEncoded(run.fileFormat) ? DefaultJobs() : 1;
+    const RunThreads threads = ThreadsOf(options, context, root, threadsUsed);
+    run.jobs = threads.jobs;
+    run.writers = threads.writers;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -222,8 +249,12 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
-    RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes terminalBoxes(streams, options.Given(),
+    QString threadsUsed;
+    RunOptions run = RunOptionsOf(options, context, root, threadsUsed);
+    // Standard output holds the manifest alone when it is there.
+    TerminalStreams viewStreams = streams;
+    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    TerminalBoxes terminalBoxes(viewStreams, options.Given(),
                                 [] { return StopSignals::Received() != 0; });
     // Installed system-wide, the summary says where the tree goes when --output does not.
     std::optional<FolderShownBoxes> withFolder;
@@ -243,6 +274,10 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
+    if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
+        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        WritePlannedManifest(settings, run, encodedBytes, planned);
+    }
     if (!confirmation.GoesAhead()) return confirmation.outcome;
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
@@ -261,10 +296,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
     RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
     run.roomLeft = [&room] { return room.RoomForAFrame(); };
-
-    // Standard output holds the manifest alone when it is there.
-    TerminalStreams viewStreams = streams;
-    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    if (options.verbose) PrintMessage(streams.err, threadsUsed);
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
@@ -291,6 +323,8 @@ CommandLineContext SystemCommandLineContext() {
     context.messageLocale = MessageLocale();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
+    context.cores = SystemCores;
+    context.rotatingDisk = SystemRotatingDisk;
     return context;
 }
 
@@ -300,6 +334,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
     const MessageLanguage language(context.messageLocale);
+    ForgetOutputError(streams.out);
+    ForgetOutputError(streams.err);
     try {
         CommandOptions options = ParseCommandOptions(arguments, context.today());
         std::optional<UtcZone> utc;

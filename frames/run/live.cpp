@@ -53,8 +53,9 @@ void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std:
     }
 }
 
-// Between two folders made one inside the other before the first frame.
-constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
+// Between two folders made one inside the other before the first frame: a watcher that follows
+// each new folder, even a busy one, has its watch on the first before the second appears.
+constexpr std::int64_t kFolderGapNs = 500 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -232,6 +233,10 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
     from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
+    // A pattern's first folders take their moments, one a level, before the first frame.
+    if (options.names)
+        from = std::max(from, LiveStart(*options.live) +
+                                  (options.names->FolderLevels() + 1) * kFolderGapNs);
     LiveTurns turns(settings, options.days, from, options.gaps);
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;

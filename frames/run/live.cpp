@@ -53,9 +53,11 @@ void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std:
     }
 }
 
-// Between two folders made one inside the other before the first frame: a watcher that follows
-// each new folder, even a busy one, has its watch on the first before the second appears.
-constexpr std::int64_t kFolderGapNs = 500 * kNsPerMs;
+// Between two folders made one inside the other before the first frame.
+constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
+// A pattern's, of up to eight levels and the start that much later: a watcher that follows each
+// new folder, even a busy one, has its watch on the first before the second appears.
+constexpr std::int64_t kPatternFolderGapNs = 500 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -236,7 +238,7 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     // A pattern's first folders take their moments, one a level, before the first frame.
     if (options.names)
         from = std::max(from, LiveStart(*options.live) +
-                                  (options.names->FolderLevels() + 1) * kFolderGapNs);
+                                  (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
     LiveTurns turns(settings, options.days, from, options.gaps);
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
@@ -244,7 +246,8 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
     do {
-        if (WaitFor(*options.live, options.live->now() + kFolderGapNs,
+        if (WaitFor(*options.live,
+                    options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
                     std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
             return turns;
     } while (files.MakeOneFolder(names));

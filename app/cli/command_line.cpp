@@ -294,9 +294,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     } catch (const OutputRefused& e) {
         PrintMessage(streams.err, e.text);
         return kExitUsage;
-    } catch (const Failure& f) {
-        PrintMessage(streams.err, FailureReportText(f.Text()));
-        if (!f.Detail().isEmpty()) PrintMessage(streams.err, f.Detail());
+    } catch (const Failure& failure) {
+        for (const Failure* f = &failure; f != nullptr; f = f->Also()) {
+            PrintMessage(streams.err, FailureReportText(f->Text()));
+            if (!f->Detail().isEmpty()) PrintMessage(streams.err, f->Detail());
+        }
         return Finished(streams, kExitFailed);
     }
 }

@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "release_pool.h"
-
 namespace {
 
-// 16 waiting for each closing thread, and one being closed by each: far below most limits.
-constexpr std::size_t kMaxHolds = 17 * ReleasePool::kThreads;
-constexpr std::size_t kReserve = 16;  // left to the frame's own create and the rest of the program
-constexpr std::size_t kMaxPending = 32;  // replaced frames synced together
+// Held by the run at most, beyond its writers' own: frames waiting with their old files' holds.
+constexpr std::size_t kMaxBudget = 256;
+constexpr std::size_t kReserve = 16;   // left to the rest of the program
+constexpr std::size_t kPerWriter = 4;  // its date and hour folders, a frame and its listing
 
 // Open descriptors below the limit: one inherited above it takes no room from the run.
 std::size_t OpenDescriptors(rlim_t limit) {
@@ -45,9 +43,14 @@ std::size_t SpareDescriptors() {
     return cap > open ? cap - open : 0;
 }
 
-DescriptorBudget BudgetOf(std::size_t spare) {
-    const std::size_t room = spare > kReserve ? spare - kReserve : 0;
-    const std::size_t holds = std::min(room, kMaxHolds);
-    // A waiting frame keeps its file and its old entry's hold open.
-    return {holds, std::clamp<std::size_t>((room - holds) / 2, 1, kMaxPending)};
+std::size_t BudgetOf(std::size_t spare, int writers) {
+    const std::size_t own = kReserve + kPerWriter * std::size_t(std::max(writers, 1));
+    return std::min(spare > own ? spare - own : 0, kMaxBudget);
+}
+
+bool DescriptorBudget::TryTake(std::ptrdiff_t count) {
+    std::ptrdiff_t left = m_left.load();
+    while (left >= count)
+        if (m_left.compare_exchange_weak(left, left - count)) return true;
+    return false;
 }

@@ -18,8 +18,8 @@ FileCalls SystemFileCalls() {
             ::lseek,
             [](int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); },
             ::fdatasync,
+            ::fsync,
             ::futimens,
             ::close,
-            ::close,
-            RenameOrdersData};
+            ::close};
 }

@@ -26,16 +26,10 @@ struct FileCalls {
     WritevCall writev;
     std::function<off_t(int fd, off_t offset, int whence)> lseek;
     std::function<int(int fd)> startWriteback;  // sync_file_range(2), the write-out only
-    std::function<int(int fd)> fdatasync;
+    std::function<int(int fd)> fdatasync;  // a frame file's, on the run's sync thread
+    std::function<int(int fd)> fsync;      // a folder's, for the names in it
     std::function<int(int fd, const FileTime times[2])> futimens;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
     std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
-    // True when a rename over an existing file in this folder's file system reaches the disk
-    // only after the renamed file's data (ext4's auto_da_alloc, in its ordered data mode).
-    std::function<bool(int folder)> renameOrdersData;
 };
 FileCalls SystemFileCalls();
-
-// Whether a rename over an existing file in `folder`'s file system reaches the disk only after
-// the renamed file's data, as the mount says.
-bool RenameOrdersData(int folder);

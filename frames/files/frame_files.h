@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bmp_file.h"
-#include "descriptor_budget.h"
 #include "failure.h"
 #include "file_calls.h"
 #include "folder_levels.h"
 #include "frame_bytes.h"
 #include "output_names.h"
-#include "release_pool.h"
+#include "shared_files.h"
 #include "temporary_names.h"
 
 // How a frame reaches its name.
@@ -26,6 +26,9 @@ enum class Publication {
     // A frame whose name is free is written straight under it (the fast path); one that
     // replaces an entry goes under a temporary name first.
     InPlace,
+    // The same, and a fresh frame too is made durable before it is reported published (its
+    // manifest row waits for it).
+    InPlaceDurable,
     // Every frame goes under a temporary name first, so that its name appears only with the
     // whole frame behind it (a live camera, watched while it records).
     WholeOnly,
@@ -33,7 +36,7 @@ enum class Publication {
 
 // What a frame file carries besides its bytes.
 struct FrameFileTag {
-    std::uint64_t frame = 0;             // its number in the run, told when it reaches its name
+    std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
     const FileTime* modified = nullptr;  // its access and modification time; nullptr: the write's
 };
 
@@ -43,23 +46,29 @@ struct FrameFileTag {
 //    created relative to its open hour folder. Before each frame both folders are checked to
 //    stand at their names still: a folder moved away or replaced ends the run there, one that
 //    was removed is made again;
-//  - a frame that replaces an entry is written under a temporary name of this process's own
-//    beside it (".<name>.<pid>.part"), made durable, checked to be the file written, and renamed
-//    over the entry: whatever fails, even the power, the old entry is as it was, or the new
-//    frame is there whole. A fresh frame that fails is removed;
-//  - durable means: where the file system writes a renamed file's data before the rename
-//    (ext4), the rename alone; elsewhere the write-out is started at once and a few frames are
-//    synced together before they are renamed into place. A frame published whole only (live)
+//  - a frame that replaces an entry is written under a temporary name of this run's own beside
+//    it (".<name>.<token>.part"), its write-out started at once, synced on the run's sync thread
+//    a few dozen at a time while the next frames are written, checked to be the file written,
+//    renamed over the entry, and the hour folder synced; only then is the old file let go and
+//    the frame reported published. Whatever fails, even the power, the old entry is as it was,
+//    or the new frame is there whole. A fresh frame that fails is removed;
+//  - a fresh frame goes straight under its name, unsynced (no whole frame stood there), unless
+//    the run reports only durable frames (InPlaceDurable); a frame published whole only (live)
 //    is synced before its name appears;
-//  - temporary files of runs no longer running are removed from each existing hour folder the
-//    run enters;
-//  - the old file's last hold is closed on a release pool, so that freeing its blocks does not
-//    hold up the loop. The pool holds no more descriptors than the process can spare, and a
-//    create or write that runs out of descriptors or disk space waits for it, then writes the
-//    frame again from its start.
+//  - temporary files of runs no longer running (their lock free) are removed from each existing
+//    hour folder the run enters;
+//  - the old file's last hold is closed on the run's release pool, so that freeing its blocks
+//    does not hold up the loop. A create or write that runs out of descriptors or disk space
+//    publishes the frames waiting, waits for the pool, then writes the frame again from its
+//    start.
 // Failures name the frame's path (or the folder's) and the reason.
 class FrameFiles {
 public:
+    static constexpr std::size_t kMaxPendingFrames = 32;  // waiting for their sync, in one writer
+
+    // A writer of the run whose shared parts are `disk`.
+    FrameFiles(SharedFiles& disk, Publication publication);
+    // A run of one writer, with parts of its own.
     explicit FrameFiles(FileCalls calls = SystemFileCalls(),
                         Publication publication = Publication::InPlace);
     // Frames written but not yet renamed into place are removed: their old frames stay.
@@ -85,12 +94,13 @@ public:
     void WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
                         const FrameFileTag& tag);
 
-    // Called with a frame's number once it is whole at its name.
+    // Called with a frame's number once it is whole at its name, and durable where it replaced
+    // one or the publication asks for it.
     void OnPublished(std::function<void(std::uint64_t frame)> published) {
         m_published = std::move(published);
     }
 
-    // Every frame written so far is at its name, whole and durable where it replaced one.
+    // Every frame written so far is at its name, whole, and durable as above.
     void Flush();
 
 private:
@@ -98,10 +108,15 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    // A replacing frame written, closed or not, waiting to be renamed over its old entry.
+    // A frame written, waiting for its sync: a replacing one under its temporary name, a fresh
+    // one of a durable publication at its name (no temporary name).
     struct Pending {
         int fd = -1;  // open until the frame is synced
         int hold = -1;
+        bool fdCounted = false;    // its descriptor taken from the budget
+        bool holdCounted = false;  // its hold's
+        std::uint64_t ticket = 0;  // of its sync
+        bool synced = false;       // submitted to the sync thread
         std::uint64_t frame = 0;
         FolderId file;
         std::string temp;
@@ -112,13 +127,21 @@ private:
     int FrameFolder(const OutputNames& names, bool again);  // a descriptor; throws
     void CheckFolders(const std::string& frame);             // named in a failure
     void RemoveLeftovers(int folder);
-    void Replace(int folder, const char* name, const std::string& path, const FrameFileParts& parts,
-                 const FrameFileTag& tag);
-    void Publish(Pending& frame);
-    void PublishPending();
+    void WriteFresh(int& folder, const OutputNames& names, const FrameFileParts& parts,
+                    const FrameFileTag& tag);
+    void Replace(int folder, const char* name, const std::string& path,
+                 const FrameFileParts& parts, const FrameFileTag& tag);
+    int Wait(Pending& frame);  // for its sync: 0 or the errno; its descriptor closed
+    void Submit(Pending& frame);
+    void Rename(Pending& frame);
+    void Publish(std::size_t count);  // the first `count` frames waiting, in order
+    void PublishPending() { Publish(m_pending.size()); }
+    void SyncFolders(const std::string& frame);
     void DiscardPending();
     void Discard(Pending& frame);
-    int CreateFile(int folder, const char* name);  // a descriptor, or -1 with errno set
+    void LetGo(Pending& frame);  // the hold on its old file
+    void Reserve(Pending& frame, bool withHold);
+    int CreateFile(int folder, const char* name);    // a descriptor, or -1 with errno set
     // 0, or the errno; leaves fd open.
     int Store(int fd, const FrameFileParts& parts, const FrameFileTag& tag);
     void Published(std::uint64_t frame) {
@@ -128,19 +151,20 @@ private:
     bool MayFreeUp(int error);
     // Opens the folder `name` in `parent`, made first when missing: a descriptor, or -1 with the
     // reason in `error`; `made` says whether this call made it.
+    // A folder made for a durable publication has its entry synced in `parent`.
     int OpenFolder(int parent, const char* name, int flags, int& error, bool& made);
+    bool Durable() const { return m_publication != Publication::InPlace; }
     // The call, made again (a few times) while it runs out of descriptors or room that the
     // pool's old files hold: a descriptor, or -1 with errno set.
     template <typename Call>
     int WithRoom(Call&& call);
 
-    FileCalls m_calls;
+    std::unique_ptr<SharedFiles> m_ownDisk;  // a run of one writer's
+    SharedFiles& m_disk;
+    FileCalls& m_calls;
     Publication m_publication;
     FolderLevels m_folders;
-    bool m_renameOrdersData = false;  // of the open hour folder's file system
-    std::string m_tempSuffix;         // ".<pid>.part"
-    std::vector<Pending> m_pending;   // in the open hour folder
-    std::size_t m_pendingCount = 0;
-    std::optional<ReleasePool> m_pool;  // none when no descriptor can be spared
+    std::string m_tempSuffix;        // ".<token>.part"
+    std::vector<Pending> m_pending;  // in the open frame folder
     std::function<void(std::uint64_t)> m_published;
 };

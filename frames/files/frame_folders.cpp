@@ -7,6 +7,25 @@
 #include "file_call_rules.h"
 #include "frame_files.h"
 
+namespace {
+
+// The entry `name` of the folder `parent` (AT_FDCWD: `name` a path) made durable.
+void SyncParent(const FileCalls& calls, int parent, const char* name) {
+    if (parent != AT_FDCWD) {
+        (void)Retried([&] { return calls.fsync(parent); });
+        return;
+    }
+    const std::string path(name);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = calls.openat(AT_FDCWD, folder.c_str(), kFolder, 0);
+    if (fd < 0) return;
+    (void)Retried([&] { return calls.fsync(fd); });
+    ::close(fd);
+}
+
+}  // namespace
+
 void CloseFolder(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -29,6 +48,7 @@ int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, 
     const int madeError = madeNow == 0 ? 0 : errno;
     made = madeNow == 0;
     fd = Retried(open);
+    if (made && Durable()) SyncParent(m_calls, parent, name);
     // A missing folder is only the symptom; why it could not be made is the cause. (EEXIST:
     // something else stands there, which the open names.)
     error = fd >= 0 ? 0 : madeError != 0 && madeError != EEXIST ? madeError : errno;
@@ -41,7 +61,6 @@ int FrameFiles::FrameFolder(const OutputNames& names, bool again) {
     bool entered = false;
     bool made = false;
     const int fd = again ? m_folders.Reenter(names) : m_folders.Enter(names, entered, made);
-    m_renameOrdersData = m_calls.renameOrdersData(fd);
     if (entered && !made) RemoveLeftovers(fd);
     return fd;
 }

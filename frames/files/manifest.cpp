@@ -1,5 +1,9 @@
 #include "manifest.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "failure.h"
@@ -38,6 +42,12 @@ Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steady
     : m_out(out), m_name(std::move(name)), m_steadyMs(std::move(steadyMs)) {
     m_flushedMs = m_steadyMs();
     if (header) m_ready = "path,stamp,bytes,status\r\n";
+    struct stat info;
+    const int fd = out != nullptr ? fileno(out) : -1;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = ftello(out);
+        m_stored = at >= 0 ? at : 0;
+    }
 }
 
 void Manifest::Append(std::string_view rows) {
@@ -73,18 +83,35 @@ void Manifest::Release() {
     }
 }
 
+bool Manifest::Due() const { return m_steadyMs() - m_flushedMs >= kFlushMs; }
+
 void Manifest::Tick() {
-    if (m_steadyMs() - m_flushedMs >= kFlushMs) Flush();
+    if (Due()) Flush();
 }
 
 void Manifest::Flush() {
     m_flushedMs = m_steadyMs();
+    if (m_failed) return;
     errno = 0;
-    const bool stored = std::fwrite(m_ready.data(), 1, m_ready.size(), m_out) == m_ready.size() &&
-                        std::fflush(m_out) == 0;
-    m_ready.clear();
-    if (stored) return;
+    bool stored = std::fwrite(m_ready.data(), 1, m_ready.size(), m_out) == m_ready.size() &&
+                  std::fflush(m_out) == 0;
+    const int fd = fileno(m_out);
+    if (stored && m_stored >= 0) stored = fdatasync(fd) == 0;
     const int error = errno != 0 ? errno : EIO;
+    if (stored) {
+        if (m_stored >= 0) m_stored += static_cast<long long>(m_ready.size());
+        m_ready.clear();
+        return;
+    }
+    m_ready.clear();
+    m_failed = true;
+    if (m_stored >= 0) {
+        // A row cut short is taken back: the file ends in the last whole one.
+        __fpurge(m_out);
+        std::clearerr(m_out);
+        (void)!ftruncate(fd, off_t(m_stored));
+        (void)fseeko(m_out, off_t(m_stored), SEEK_SET);
+    }
     throw Failure(QStringLiteral("cannot write the manifest '%1'").arg(m_name),
                   m_name + QStringLiteral(": ") + SystemErrorText(error));
 }

@@ -30,9 +30,13 @@ public:
     void Row(std::string_view path, std::string_view stamp, std::int64_t bytes, StampFate fate,
              std::uint64_t frame = kNoFrame);
     void Published(std::uint64_t frame);
-    // Flushes when a second has passed since the last flush.
+    // Whether a second has passed since the last flush.
+    bool Due() const;
+    // Flushes when it is due.
     void Tick();
-    // Throws a Failure that names the stream.
+    // Stores the rows made so far, whole rows only, and syncs them when the stream is a file:
+    // on a failure the file ends in the last whole row stored. Throws a Failure that names the
+    // stream.
     void Flush();
     // Flushes what the run came to: the rows of frames that never reached their names are left
     // out, and past the first of them, the rows of stamps not written.
@@ -52,6 +56,8 @@ private:
     QString m_name;
     std::function<std::int64_t()> m_steadyMs;
     std::int64_t m_flushedMs = 0;
+    bool m_failed = false;  // reported once: nothing more is written
+    long long m_stored = -1;  // bytes of whole rows in the file; -1: a stream, not a file
     std::string m_ready;
     std::deque<Held> m_held;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
-// Whether `name` is the temporary name of a frame, and if so, of which process (0: of a run that
-// names no process, as earlier versions did).
-bool IsTemporaryName(const char* name, long& pid);
+#include <string_view>
+
+// Whether `name` is the temporary name of a frame, and if so, whose: `owner` is a run's token,
+// the process number that earlier versions named theirs by, or empty (earlier still).
+bool IsTemporaryName(const char* name, std::string_view& owner);

@@ -27,8 +27,11 @@ public:
         if (m_manifest) m_manifest->Row(Relative(names), stamp, bytes, StampFate::Written, frame);
         return frame;
     }
+    // Once a second: the frames written so far made durable and published, their rows synced.
     void Tick() {
-        if (m_manifest) m_manifest->Tick();
+        if (!m_manifest || !m_manifest->Due()) return;
+        m_files.Flush();
+        m_manifest->Flush();
     }
     void Flush() {
         if (m_manifest) m_manifest->Flush();
@@ -43,6 +46,7 @@ private:
     }
 
     Manifest* m_manifest;
+    FrameFiles& m_files;
     std::size_t m_rootLength;
     std::uint64_t m_frames = 0;
 };

@@ -6,10 +6,16 @@
 #include "frame_files.h"
 #include "live_turns.h"
 #include "recorder.h"
+#include "run_lock.h"
 #include "run_paths.h"
 #include "time_text.h"
 
 namespace {
+
+// The run's writers: several only for BMP at disk speed.
+int WritersOf(const RunOptions& options) {
+    return !options.live && options.fileFormat == FrameFileFormat::Bmp ? options.jobs : 1;
+}
 
 void ShowProgressFor(RunView& view, std::int32_t frames) {
     view.SetProgressMinimum(0);
@@ -20,8 +26,8 @@ void ShowProgressFor(RunView& view, std::int32_t frames) {
 
 // The frames of a run through their stages, the way its options ask for.
 void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const std::string& root,
-              FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
-              RunResult& result) {
+              SharedFiles& disk, FrameFiles& files, Recorder& record, RunView& view,
+              const RunOptions& options, RunResult& result) {
     if (!options.names) files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
     std::int64_t from = 0;
     std::optional<LiveTurns> turns;
@@ -35,7 +41,7 @@ void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const st
     if (turns) {
         RecordLive(settings, root, writer, files, record, view, options, *turns, result);
     } else if (!writer.Encodes() && options.jobs > 1) {
-        WriteSpansAtDiskSpeed(settings, root, glyphs, view, options, result);
+        WriteSpansAtDiskSpeed(settings, root, glyphs, disk, view, options, result);
     } else if (writer.Encodes()) {
         WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options, result);
     } else {
@@ -49,17 +55,22 @@ void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const st
 RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
                    const std::string& root, RunView& view, const RunOptions& options) {
     RunResult result;
-    FrameFiles files(options.fileCalls,
-                     options.live ? Publication::WholeOnly : Publication::InPlace);
+    // Its temporary names told apart from any other run's by the lock it holds meanwhile.
+    const RunLock lock(root);
+    lock.RemoveEnded();
+    SharedFiles disk(options.fileCalls, WritersOf(options), lock.Token(),
+                     [&lock](std::string_view token) { return lock.IsLive(token); });
+    FrameFiles files(disk, PublicationOf(options));
     Recorder record(options.manifest, root, files);
     try {
-        Dispatch(settings, glyphs, root, files, record, view, options, result);
-    } catch (const Failure&) {
-        // The manifest lists the frames that are there; the failure that ended the run is the
-        // one reported.
+        Dispatch(settings, glyphs, root, disk, files, record, view, options, result);
+    } catch (Failure& failure) {
+        // The manifest lists the frames that are there; one that cannot be finished is
+        // reported too, after the failure that ended the run.
         try {
             record.Finish();
-        } catch (const Failure&) {
+        } catch (const Failure& manifest) {
+            failure.SetAlso(manifest);
         }
         throw;
     }
@@ -68,6 +79,11 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
 }
 
 }  // namespace
+
+Publication PublicationOf(const RunOptions& options) {
+    if (options.live) return Publication::WholeOnly;
+    return options.manifest ? Publication::InPlaceDurable : Publication::InPlace;
+}
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
     const QString startText = LongTimeText(view.CurrentTime(), options.locale);

@@ -26,8 +26,11 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
 // ends the run (the others end after the frame they are writing). The manifest's rows of each
 // quarter are taken in in the schedule's order, once the quarters before it are done.
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
-                           RunResult& result);
+                           const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                           const RunOptions& options, RunResult& result);
+
+// A manifest lists a frame only once it is durable; a live frame is whole at its name.
+Publication PublicationOf(const RunOptions& options);
 
 // Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
 // threads, written here in stamp order. A stamp's row, file time and progress come with its

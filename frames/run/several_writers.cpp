@@ -62,8 +62,14 @@ struct SpanRows {
 class SeveralWriters {
 public:
     SeveralWriters(const RunSettings& settings, const std::string& root,
-                   const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options)
-        : m_settings(settings), m_root(root), m_glyphs(glyphs), m_view(view), m_options(options) {
+                   const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                   const RunOptions& options)
+        : m_settings(settings),
+          m_root(root),
+          m_glyphs(glyphs),
+          m_disk(disk),
+          m_view(view),
+          m_options(options) {
         for (int day = 0; day < options.days; ++day)
             for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
                 for (int minute = 0; minute < 60; minute += kSpanMinutes)
@@ -88,6 +94,7 @@ private:
     const RunSettings& m_settings;
     const std::string& m_root;
     const CaptionGlyphs& m_glyphs;
+    SharedFiles& m_disk;  // one sync thread, pool and descriptor budget for all writers
     RunView& m_view;
     const RunOptions& m_options;
     std::vector<Span> m_spans;
@@ -115,7 +122,7 @@ void SeveralWriters::Run(RunResult& result) {
 // One writer: spans in turn until none is left or the run stops.
 void SeveralWriters::WriteSpans() {
     try {
-        FrameFiles files(m_options.fileCalls, Publication::InPlace);
+        FrameFiles files(m_disk, PublicationOf(m_options));
         FrameWriter writer(m_settings, m_glyphs, files, m_options);
         for (;;) {
             std::size_t index;
@@ -198,7 +205,7 @@ void SeveralWriters::CatchUp() {
 }  // namespace
 
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, RunView& view, const RunOptions& options,
-                           RunResult& result) {
-    SeveralWriters(settings, root, glyphs, view, options).Run(result);
+                           const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
+                           const RunOptions& options, RunResult& result) {
+    SeveralWriters(settings, root, glyphs, disk, view, options).Run(result);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <string>
 
 // The one exception type of the tool. It carries the text the user is shown, as it stands, and
@@ -21,11 +22,16 @@ public:
     // "<path>: <reason>", or empty.
     const QString& Detail() const noexcept { return m_detail; }
     const char* what() const noexcept override { return m_utf8.constData(); }
+    // A further failure on the way out of this one (a manifest that could not be finished after
+    // a frame failed), reported after it; nullptr when none.
+    const Failure* Also() const noexcept { return m_also.get(); }
+    void SetAlso(const Failure& also) { m_also = std::make_shared<const Failure>(also); }
 
 private:
     QString m_text;
     QString m_detail;
     QByteArray m_utf8;
+    std::shared_ptr<const Failure> m_also;
 };
 
 // The failure report's text: the message, with "." added when its last character sorts after

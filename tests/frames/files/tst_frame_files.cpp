@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +13,7 @@
 
 #include "failure.h"
 #include "frame_files.h"
+#include "run_lock.h"
 #include "test_support.h"
 
 namespace {
@@ -59,6 +63,7 @@ QString FailureOfWrite(FrameFiles& files, Tree& tree, const FrameRaster& raster)
     try {
         files.OpenDateFolder(tree.Names().DateFolder());
         files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
+        files.Flush();
     } catch (const Failure& f) {
         return f.Text() + u'|' + f.Detail();
     }
@@ -82,9 +87,10 @@ private slots:
     void replacesWhatStandsThere();
     void leftoversOfRunsNoLongerRunningAreRemoved_data();
     void leftoversOfRunsNoLongerRunningAreRemoved();
+    void lockTellsARunningRunFromAnEndedOne();
     void temporaryFileReplacedIsNotPublished();
-    void durabilityStepsBeforeTheRename_data();
-    void durabilityStepsBeforeTheRename();
+    void publicationOrder_data();
+    void publicationOrder();
     void folderMovedBetweenFramesEndsTheRun_data();
     void folderMovedBetweenFramesEndsTheRun();
     void linkAtTheHourFolderIsNotFollowed();
@@ -239,35 +245,99 @@ void tst_FrameFiles::replacesWhatStandsThere() {
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
     QTest::addColumn<QString>("owner");  // whose temporary name stands in the hour folder
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a run that ended") << "ended" << true;
-    QTest::newRow("an earlier version's run") << "unnamed" << true;
-    QTest::newRow("a run still running") << "running" << false;
-    QTest::newRow("this process, another frame") << "self" << false;
+    QTest::newRow("a run whose lock is free") << "ended" << true;
+    QTest::newRow("a run holding its lock") << "running" << false;
+    QTest::newRow("this run, another frame") << "self" << false;
+    QTest::newRow("an earlier version's run that ended") << "ended pid" << true;
+    QTest::newRow("an earlier version's run still running") << "running pid" << false;
+    QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true;
 }
 
-// An existing hour folder the run enters is cleared of the temporary files that killed runs
-// left there, for any frame; those of a process still running are its own business.
+// An existing hour folder the run enters is cleared of the temporary files that ended runs left
+// there, for any frame: by their lock, whatever process numbers are alive (another PID
+// namespace's run may carry any); those of a run still running are its own business.
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     QFETCH(QString, owner);
     QFETCH(bool, removed);
+    const std::string self = "00000000000000aa";
+    const std::string ended = "0123456789abcdef";
+    const std::string running = "fedcba9876543210";
     pid_t pid = getppid();
-    if (owner == "ended") {
+    if (owner == "ended pid") {
         pid = fork();
         if (pid == 0) _exit(0);
         QVERIFY(pid > 0);
         QCOMPARE(waitpid(pid, nullptr, 0), pid);
     }
-    if (owner == "self") pid = getpid();
-    const QString leftover = owner == "unnamed"
-                                 ? QStringLiteral(".240315000145.bmp.part")
-                                 : QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
+    QString leftover = QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
+    if (owner == "unnamed") leftover = QStringLiteral(".240315000145.bmp.part");
+    const std::map<QString, std::string> tokens{
+        {"ended", ended}, {"running", running}, {"self", self}};
+    if (tokens.count(owner))
+        leftover = QStringLiteral(".240315000145.bmp.%1.part")
+                       .arg(QString::fromStdString(tokens.at(owner)));
     Tree tree;
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
     QVERIFY(WriteAll(tree.HourFolder() + '/' + leftover, QByteArray(100, 'p')));
-    QCOMPARE(FailureOfWrite(SystemFileCalls(), tree, TestRaster()), QString());
+    QStringList asked;
+    SharedFiles disk(SystemFileCalls(), 1, self, [&](std::string_view token) {
+        asked << QString::fromUtf8(token.data(), qsizetype(token.size()));
+        return token != ended;
+    });
+    FrameFiles files(disk, Publication::InPlace);
+    QCOMPARE(FailureOfWrite(files, tree, TestRaster()), QString());
     const QStringList left =
         removed ? QStringList{"240315000000.bmp"} : QStringList{leftover, "240315000000.bmp"};
     QCOMPARE(tree.HourEntries(), left);
+    const bool ofAnotherRun = owner == "ended" || owner == "running";
+    QCOMPARE(asked, ofAnotherRun ? QStringList{QString::fromStdString(tokens.at(owner))}
+                                 : QStringList());
+}
+
+// A run's lock is held while its process lives, however it ends; a later run sees it free once
+// that process is gone (killed: its file stays), removes the files of ended runs, and its own
+// when it ends.
+void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    int toParent[2], toChild[2];
+    QCOMPARE(pipe(toParent), 0);
+    QCOMPARE(pipe(toChild), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        RunLock other(folder);
+        (void)!write(toParent[1], other.Token().data(), other.Token().size());
+        char go;
+        (void)!read(toChild[0], &go, 1);
+        _exit(0);  // as a killed run: its file is left behind
+    }
+    QVERIFY(child > 0);
+    char token[16];
+    QCOMPARE(read(toParent[0], token, sizeof token), ssize_t(sizeof token));
+    const std::string theirs(token, sizeof token);
+    QVERIFY(IsRunToken(theirs));
+    const QString theirFile = dir.filePath(QString::fromStdString(LockFileName(theirs)));
+    QStringList left;
+    {
+        const RunLock mine(folder);
+        QVERIFY(mine.Token() != theirs);
+        QVERIFY(QFileInfo::exists(dir.filePath(QString::fromStdString(LockFileName(mine.Token())))));
+        QVERIFY(mine.IsLive(theirs));
+        mine.RemoveEnded();
+        QVERIFY(QFileInfo::exists(theirFile));
+        QCOMPARE(write(toChild[1], "x", 1), ssize_t(1));
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(QFileInfo::exists(theirFile));
+        QVERIFY(!mine.IsLive(theirs));
+        QVERIFY(!mine.IsLive("0123456789abcdef"));  // no file at all
+        mine.RemoveEnded();
+        QVERIFY(!QFileInfo::exists(theirFile));
+        QVERIFY(mine.IsLive(mine.Token()));
+    }
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // Another writer puts its own file at the run's temporary name between the write and the rename:
@@ -277,7 +347,7 @@ void tst_FrameFiles::temporaryFileReplacedIsNotPublished() {
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
     const QByteArray old(kFrameBytes, 'o');
     QVERIFY(WriteAll(tree.Frame(), old));
-    const QString temp = QStringLiteral(".240315000000.bmp.%1.part").arg(getpid());
+    const QString temp = QStringLiteral(".240315000000.bmp.00000000000000aa.part");
     const QString tempPath = tree.HourFolder() + '/' + temp;
     FileCalls calls = SystemFileCalls();
     calls.close = [&](int fd) {
@@ -287,39 +357,43 @@ void tst_FrameFiles::temporaryFileReplacedIsNotPublished() {
             (void)::rename(qPrintable(theirs), qPrintable(tempPath));
         return result;
     };
-    const QString text = FailureOfWrite(calls, tree, TestRaster());
+    SharedFiles disk(calls, 1, "00000000000000aa", [](std::string_view) { return true; });
+    FrameFiles files(disk, Publication::InPlace);
+    const QString text = FailureOfWrite(files, tree, TestRaster());
     QCOMPARE(text, CreateError(tree.Frame(), EEXIST) + '|' + tempPath +
                        QStringLiteral(": replaced during the run"));
     QCOMPARE(ReadAll(tree.Frame()), old);
     QCOMPARE(ReadAll(tempPath), QByteArray("theirs"));
 }
 
-void tst_FrameFiles::durabilityStepsBeforeTheRename_data() {
+void tst_FrameFiles::publicationOrder_data() {
     QTest::addColumn<bool>("replacing");
     QTest::addColumn<int>("publication");
-    QTest::addColumn<bool>("renameOrdersData");  // the file system writes data before a rename
-    QTest::addColumn<QStringList>("steps");      // of two frames, then the flush
+    QTest::addColumn<QStringList>("steps");  // of each of two frames, until the flush
     const int inPlace = int(Publication::InPlace);
+    QTest::newRow("fresh") << false << inPlace
+                           << QStringList{"create", "write", "close", "published"};
+    QTest::newRow("fresh, durable (a manifest)")
+        << false << int(Publication::InPlaceDurable)
+        << QStringList{"create", "write",        "writeback", "fdatasync",
+                       "close",  "fsync folder", "published"};
+    const QStringList replacing{"hold",   "create temp",  "write",   "writeback", "fdatasync",
+                                "close",  "rename",       "fsync folder", "release", "published"};
+    QTest::newRow("replacing") << true << inPlace << replacing;
+    QTest::newRow("replacing, durable") << true << int(Publication::InPlaceDurable) << replacing;
     const int whole = int(Publication::WholeOnly);
-    const QStringList fresh{"create", "write", "close"};
-    QTest::newRow("fresh frames") << false << inPlace << false << fresh + fresh;
-    const QStringList renamed{"create temp", "write", "close", "rename"};
-    QTest::newRow("replacing, ext4") << true << inPlace << true << renamed + renamed;
-    const QStringList started{"create temp", "write", "writeback"};
-    const QStringList synced{"fdatasync", "close", "rename"};
-    QTest::newRow("replacing, other file systems: synced together")
-        << true << inPlace << false << started + started + synced + synced;
-    const QStringList live{"create temp", "write", "fdatasync", "close", "rename"};
-    QTest::newRow("published whole, ext4") << false << whole << true << live + live;
-    QTest::newRow("published whole, replacing") << true << whole << false << live + live;
+    QTest::newRow("live, fresh") << false << whole
+                                 << QStringList{"create temp", "write", "writeback", "fdatasync",
+                                                "close", "rename", "fsync folder", "published"};
+    QTest::newRow("live, replacing") << true << whole << replacing;
 }
 
-// What makes a frame durable before its name leads to it, by file system: the calls on the
-// frame's file, in order, until the run's last frame is flushed.
-void tst_FrameFiles::durabilityStepsBeforeTheRename() {
+// The calls on each frame's file and on its folder, in order, from its create to its report:
+// durable before its name leads to it, the name durable before the old file is let go and
+// before anything is told of the frame.
+void tst_FrameFiles::publicationOrder() {
     QFETCH(bool, replacing);
     QFETCH(int, publication);
-    QFETCH(bool, renameOrdersData);
     QFETCH(QStringList, steps);
     Tree tree;
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
@@ -327,42 +401,86 @@ void tst_FrameFiles::durabilityStepsBeforeTheRename() {
     if (replacing)
         for (const QString& f : frames) QVERIFY(WriteAll(tree.HourFolder() + '/' + f, "old"));
 
-    QStringList seen;
+    // Each frame's steps; the sync thread makes its own on a thread of its own.
+    std::mutex mutex;
+    std::map<int, int> frameOf;  // open descriptor: frame
+    std::vector<QStringList> seen(2);
+    std::vector<bool> reported(2, false);
+    const auto ofName = [&](const char* name) {
+        return QString::fromUtf8(name).contains(QStringLiteral("000015")) ? 1 : 0;
+    };
+    const auto step = [&](int frame, const QString& what) {
+        if (frame >= 0) seen[std::size_t(frame)] << what;
+    };
+    const auto onFd = [&](int fd, const QString& what, bool closes) {
+        std::lock_guard lock(mutex);
+        const auto it = frameOf.find(fd);
+        if (it == frameOf.end()) return;
+        step(it->second, what);
+        if (closes) frameOf.erase(it);
+    };
     FileCalls calls = SystemFileCalls();
-    calls.renameOrdersData = [&](int) { return renameOrdersData; };
     calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         const int fd = ::openat(folder, name, flags, mode);
-        if ((flags & O_CREAT) && fd >= 0) seen << (name[0] == '.' ? "create temp" : "create");
+        std::lock_guard lock(mutex);
+        if (fd < 0 || !QString::fromUtf8(name).contains(QStringLiteral(".bmp"))) return fd;
+        frameOf[fd] = ofName(name);
+        step(ofName(name), flags & O_PATH    ? "hold"
+                           : name[0] == '.' ? "create temp"
+                                            : "create");
         return fd;
     };
     calls.writev = [&](int fd, const iovec* parts, int count) {
-        seen << "write";
+        onFd(fd, "write", false);
         return ::writev(fd, parts, count);
     };
     calls.startWriteback = [&](int fd) {
-        seen << "writeback";
+        onFd(fd, "writeback", false);
         return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     };
     calls.fdatasync = [&](int fd) {
-        seen << "fdatasync";
+        onFd(fd, "fdatasync", false);
         return ::fdatasync(fd);
     };
     calls.close = [&](int fd) {
-        seen << "close";
+        onFd(fd, "close", true);
+        return ::close(fd);
+    };
+    calls.release = [&](int fd) {
+        onFd(fd, "release", true);
         return ::close(fd);
     };
     calls.renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
-        seen << "rename";
+        std::lock_guard lock(mutex);
+        step(ofName(to), "rename");
         return ::renameat2(a, from, b, to, flags);
     };
-    FrameFiles files(calls, Publication(publication));
+    calls.fsync = [&](int fd) {
+        std::lock_guard lock(mutex);
+        // Of the folder: a step of every frame begun and not yet reported.
+        for (int f = 0; f < 2; ++f)
+            if (!seen[std::size_t(f)].isEmpty() && !reported[std::size_t(f)])
+                step(f, "fsync folder");
+        return ::fsync(fd);
+    };
     const FrameRaster raster = TestRaster();
-    files.OpenDateFolder(tree.Names().DateFolder());
-    files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
-    tree.Names().SetStamp({0, 0, 15});
-    files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
-    files.Flush();
-    QCOMPARE(seen, steps);
+    {
+        // Old files let go here, not on the pool's threads, so that the order shows when.
+        SharedFiles disk(calls, 1, "00000000000000aa", [](std::string_view) { return true; });
+        disk.pool.reset();
+        FrameFiles files(disk, Publication(publication));
+        files.OnPublished([&](std::uint64_t frame) {
+            std::lock_guard lock(mutex);
+            step(int(frame), "published");
+            reported[frame] = true;
+        });
+        files.OpenDateFolder(tree.Names().DateFolder());
+        files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster, {0});
+        tree.Names().SetStamp({0, 0, 15});
+        files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster, {1});
+        files.Flush();
+    }
+    for (const QStringList& frame : seen) QCOMPARE(frame, steps);
     QCOMPARE(tree.HourEntries(), frames);
     for (const QString& f : frames)
         QCOMPARE(ReadAll(tree.HourFolder() + '/' + f),

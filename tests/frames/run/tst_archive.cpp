@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,8 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <set>
 
 #include "failure.h"
 #include "font_faces.h"
@@ -111,6 +115,10 @@ private slots:
     void manifestRowsAsTheyStand();
     void liveManifestWestOfUtc();
     void manifestReachesTheFileWithinASecond();
+    void manifestThatCannotBeWrittenEndsInAWholeRow();
+    void manifestFailureAfterAFrameFailureIsReportedToo();
+    void manifestRowsFollowTheDisk_data();
+    void manifestRowsFollowTheDisk();
     void fileTimesAreTheStamps_data();
     void fileTimesAreTheStamps();
 
@@ -252,7 +260,6 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
     options.gaps.dropPercent = 10;
     options.gaps.seed = 3;
     options.manifest = &fixture.manifest;
-    options.fileCalls.renameOrdersData = [](int) { return false; };
     RecordingView view;
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
@@ -402,6 +409,151 @@ void tst_Archive::manifestReachesTheFileWithinASecond() {
     // Flushed after frames 3 (1.2 s) and 6 (2.4 s), and at the end.
     QCOMPARE(rowsSeen, (QList<int>{0, 0, 0, 3, 3, 3, 6, 6}));
     QCOMPARE(WrittenPaths(fixture.Rows()).size(), 8);
+}
+
+// A manifest whose file cannot take a flush (its disk full, here its size limit) is left ending
+// in the last whole row it took, and the failure names it.
+void tst_Archive::manifestThatCannotBeWrittenEndsInAWholeRow() {
+    const QString path = m_dir->filePath("manifest.csv");
+    FILE* file = std::fopen(qPrintable(path), "w");
+    QVERIFY(file != nullptr);
+    std::int64_t ms = 0;
+    Manifest manifest(file, path, [&] { return ms; });
+    const auto rows = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            manifest.Row(QStringLiteral("240315/24031508/2403150800%1.bmp")
+                             .arg(i, 2, 10, QChar('0'))
+                             .toStdString(),
+                         "2024-03-15T08:00:00", 230454, StampFate::Written);
+    };
+    rows(0, 2);
+    manifest.Flush();
+    const QByteArray whole = ReadAll(path);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(whole.size() + 100);  // room for one row more and part of the next
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+    rows(2, 3);
+    QString failure;
+    try {
+        manifest.Flush();
+    } catch (const Failure& f) {
+        failure = f.Text();
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    std::fclose(file);
+    QCOMPARE(failure, QStringLiteral("cannot write the manifest '%1'").arg(path));
+    QCOMPARE(ReadAll(path), whole);
+}
+
+namespace {
+
+// A stream that takes `room` bytes, then fails as a full disk does.
+FILE* FillingStream(std::size_t& room) {
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char*, size_t size) -> ssize_t {
+        std::size_t& left = *static_cast<std::size_t*>(cookie);
+        if (left == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t taken = std::min(left, size);
+        left -= taken;
+        return ssize_t(taken);
+    };
+    return fopencookie(&room, "w", io);
+}
+
+}  // namespace
+
+// A frame fails, then so does the manifest as the run ends: both are reported, the frame's
+// first.
+void tst_Archive::manifestFailureAfterAFrameFailureIsReportedToo() {
+    std::size_t room = 2000;
+    FILE* stream = FillingStream(room);
+    QVERIFY(stream != nullptr);
+    Manifest manifest(stream, QStringLiteral("m.csv"), [] { return 0; });
+    RunOptions options = Options(m_dir->filePath("tree"));
+    options.manifest = &manifest;
+    int writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        if (++writes == 100) {
+            errno = EIO;
+            return -1;
+        }
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    QStringList reported;
+    try {
+        RunFrames(Hours(8, 9), view, options);
+    } catch (const Failure& failure) {
+        for (const Failure* f = &failure; f != nullptr; f = f->Also()) reported << f->Text();
+    }
+    std::fclose(stream);
+    QCOMPARE(reported, (QStringList{QStringLiteral("ストリームへの書き込みエラー"),
+                                    QStringLiteral("cannot write the manifest 'm.csv'")}));
+}
+
+void tst_Archive::manifestRowsFollowTheDisk_data() {
+    QTest::addColumn<bool>("rerun");
+    QTest::addColumn<int>("format");
+    QTest::newRow("fresh") << false << int(FrameFileFormat::Bmp);
+    QTest::newRow("rerun") << true << int(FrameFileFormat::Bmp);
+    QTest::newRow("fresh, encoded") << false << int(FrameFileFormat::Jpeg);
+}
+
+// A `written` row reaches the manifest's file only once its frame is on the disk: its data
+// synced, then its folder, so that a power cut can take no frame the manifest lists.
+void tst_Archive::manifestRowsFollowTheDisk() {
+    QFETCH(bool, rerun);
+    QFETCH(int, format);
+    const RunSettings s = Hours(8, 9);
+    const QString root = m_dir->filePath("tree");
+    RunOptions options = Options(root);
+    options.fileFormat = FrameFileFormat(format);
+    if (rerun) {
+        RecordingView view;
+        RunFrames(s, view, options);
+    }
+    ManifestFixture fixture(m_dir->filePath("manifest.csv"));
+    options.manifest = &fixture.manifest;
+    std::set<ino_t> synced, durable;  // by their data, and with their folder too
+    QStringList ahead;                // rows found in the file before their frame was durable
+    const auto check = [&] {
+        const QList<QByteArray> lines = ReadAll(fixture.path).split('\n');
+        for (const QByteArray& line : lines.mid(1, lines.size() - 2)) {
+            const QList<QByteArray> fields = line.chopped(1).split(',');
+            struct stat info;
+            if (fields.size() == 4 && fields[3] == "written" &&
+                (::stat(qPrintable(root + '/' + fields[0]), &info) != 0 ||
+                 !durable.count(info.st_ino)))
+                ahead << QString::fromUtf8(fields[0]);
+        }
+    };
+    options.fileCalls.fdatasync = [&](int fd) {
+        struct stat info;
+        if (::fstat(fd, &info) == 0) synced.insert(info.st_ino);
+        return ::fdatasync(fd);
+    };
+    options.fileCalls.fsync = [&](int fd) {
+        const int result = ::fsync(fd);
+        durable.insert(synced.begin(), synced.end());
+        return result;
+    };
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        check();
+        fixture.steadyMs += 300;
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    RunFrames(s, view, options);
+    check();
+    QCOMPARE(ahead, QStringList());
+    QCOMPARE(WrittenPaths(fixture.Rows()).size(), 240);
 }
 
 void tst_Archive::fileTimesAreTheStamps_data() {

@@ -183,10 +183,11 @@ void tst_Run::secondRunReplacesEveryFile() {
 void tst_Run::rerunUnderLowDescriptorLimit_data() {
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
-    // The date folder, the hour folder and the frame: the least a run needs.
-    QTest::newRow("none to spare") << 3 << 0;
-    QTest::newRow("a few") << 24 << 8;
-    QTest::newRow("plenty") << 200 << 68;
+    // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
+    QTest::newRow("none to spare") << 4 << 0;
+    // Beyond those, 16 left to the program and 4 to the writer.
+    QTest::newRow("a few") << 25 << 4;
+    QTest::newRow("plenty") << 200 << 179;
 }
 
 // Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
@@ -216,7 +217,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
         std::lock_guard lock(mutex);
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) ++tableFull;
         if (fd >= 0 && (flags & O_PATH)) mostHeld = std::max(mostHeld, ++held);
-        if (held > bound) {
+        if (held >= bound) {
             full = true;
             filled.notify_all();
         }
@@ -242,8 +243,7 @@ void tst_Run::rerunUnderLowDescriptorLimit() {
 
     QCOMPARE(failure, QString());
     QCOMPARE(tableFull, 0);
-    // The one held by the frame being written, besides those the pool has.
-    if (bound > 0) QCOMPARE(mostHeld, bound + 1);
+    QCOMPARE(mostHeld, bound);
     QCOMPARE(TreeDigest(m_dir->path()), fresh);
 }
 

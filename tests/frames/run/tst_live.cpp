@@ -28,34 +28,9 @@
 #include "output_names.h"
 #include "painting.h"
 #include "recording_view.h"
+#include "run_fixtures.h"
 #include "run.h"
 #include "test_support.h"
-
-namespace {
-
-constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
-
-RunSettings EightToTen() {
-    RunSettings s;
-    s.RunDate = QDate(2024, 3, 15);
-    s.StartHour = 8;
-    s.EndHour = 10;
-    s.IntervalSeconds = 15;
-    return s;
-}
-
-// The text of the failure that ends a run (08-10 unless told); empty when it ends without one.
-QString FailureOfRun(RecordingView& view, const RunOptions& options,
-                     const RunSettings& s = EightToTen()) {
-    try {
-        RunFrames(s, view, options);
-    } catch (const Failure& f) {
-        return f.Text();
-    }
-    return QString();
-}
-
-}  // namespace
 
 class tst_Live : public QObject {
     Q_OBJECT

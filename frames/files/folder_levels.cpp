@@ -178,7 +178,10 @@ bool FolderLevels::MakeOneAhead(const OutputNames& names) {
         const int flags = level == 0 ? kFolder : kFolder | O_NOFOLLOW;
         int fd = m_calls.openat(parent, name.c_str(), flags, 0);
         if (fd < 0 && errno == ENOENT) {
-            made = m_calls.mkdirat(parent, name.c_str(), 0777) == 0;
+            // Made, and synced into its parent where the run asks for that, as at the frame.
+            int error = 0;
+            fd = m_open(parent, name.c_str(), flags, error, made);
+            if (fd >= 0) ::close(fd);
             break;
         }
         if (fd < 0) break;

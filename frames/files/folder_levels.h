@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "output_names.h"
 
 struct FileCalls;
@@ -98,6 +99,5 @@ private:
     std::string m_framePath;  // the frame folder's, for the messages
 };
 
-// "<path>: moved during the run" for the frame's CreateFailure text.
-class Failure;
+// The frame that cannot be made because `folder` was moved during the run.
 Failure MovedFailure(const std::string& frame, const std::string& folder);

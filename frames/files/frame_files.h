@@ -41,22 +41,23 @@ struct FrameFileTag {
 };
 
 // Writes a run's frame files, and nothing outside the run's tree:
-//  - the date folder is made when missing and opened once (it may be a link, to another disk);
-//  - hour folders are made and opened below it without following a link, and every frame is
-//    created relative to its open hour folder. Before each frame both folders are checked to
-//    stand at their names still: a folder moved away or replaced ends the run there, one that
-//    was removed is made again;
+//  - the folders of a frame's path (the date and hour folders, or a names pattern's levels) are
+//    kept by FolderLevels: the first made when missing and opened (it may be a link, to another
+//    disk), each below it made and opened without following a link, and every frame created
+//    relative to its open folder. Before each frame every level is checked to stand at its name
+//    still: a folder moved away or replaced ends the run there, one that was removed is made
+//    again;
 //  - a frame that replaces an entry is written under a temporary name of this run's own beside
 //    it (".<name>.<token>.part"), its write-out started at once, synced on the run's sync thread
 //    a few dozen at a time while the next frames are written, checked to be the file written,
-//    renamed over the entry, and the hour folder synced; only then is the old file let go and
-//    the frame reported published. Whatever fails, even the power, the old entry is as it was,
-//    or the new frame is there whole. A fresh frame that fails is removed;
+//    renamed over the entry, and its folder synced; only then is the old file let go and the
+//    frame reported published. Whatever fails, even the power, the old entry is as it was, or
+//    the new frame is there whole. A fresh frame that fails is removed;
 //  - a fresh frame goes straight under its name, unsynced (no whole frame stood there), unless
 //    the run reports only durable frames (InPlaceDurable); a frame published whole only (live)
 //    is synced before its name appears;
 //  - temporary files of runs no longer running (their lock free) are removed from each existing
-//    hour folder the run enters;
+//    frame folder the run enters (they lie beside their frames, at no other level);
 //  - the old file's last hold is closed on the run's release pool, so that freeing its blocks
 //    does not hold up the loop. A create or write that runs out of descriptors or disk space
 //    publishes the frames waiting, waits for the pool, then writes the frame again from its

@@ -84,9 +84,6 @@ void OutputNames::SetPatternStamp(const FrameStamp& stamp, std::int64_t instant,
     m_framePath.append(m_rendered);
     for (std::size_t i = 0; i < m_levels; ++i) m_levelEnds[i] += m_rootLength;
     m_frameNameAt = m_levels > 0 ? m_levelEnds[m_levels - 1] + 1 : m_rootLength;
-    // The first level stands for the date folder, the frame's for the hour folder.
-    m_dateFolder.assign(m_framePath, 0, m_levels > 0 ? m_levelEnds[0] : m_rootLength);
-    m_hourFolder.assign(FrameFolder());
 }
 
 std::string_view OutputNames::HourFolderName() const {

@@ -54,8 +54,7 @@ public:
     // The frame's path under the root.
     std::string_view Relative() const { return std::string_view(m_framePath).substr(m_rootLength); }
 
-    // The default layout's folders; with a pattern, its first level (or the root) and its
-    // frame's folder.
+    // The default layout's folders and names (empty with a pattern).
     const std::string& DateFolder() const { return m_dateFolder; }
     const std::string& HourFolder() const { return m_hourFolder; }
     const std::string& FramePath() const { return m_framePath; }

@@ -21,10 +21,10 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
                       Recorder& record, RunView& view, const RunOptions& options,
                       RunResult& result);
 
-// BMP on several writers: each takes the next quarter of an hour of the schedule, with its own
-// folders, files and raster; the progress and the stop are the run's. A failure in any writer
+// BMP on several writers: each takes the next quarter of an hour of the schedule (a minute
+// where a names pattern's folders change within it), with its own folders, files and raster; the progress and the stop are the run's. A failure in any writer
 // ends the run (the others end after the frame they are writing). The manifest's rows of each
-// quarter are taken in in the schedule's order, once the quarters before it are done.
+// span are taken in in the schedule's order, once the spans before it are done.
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                            const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
                            const RunOptions& options, RunResult& result);

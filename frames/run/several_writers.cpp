@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSpanMinutes = 15;
 
-// A quarter of an hour of one day of the schedule, taken by one writer.
+// A quarter of an hour of one day of the schedule (or a minute, below), taken by one writer.
 struct Span {
     int day;
     std::uint8_t hour;
@@ -25,7 +25,15 @@ struct Span {
     std::string rows;  // its manifest rows, once it is done
     bool done = false;
     std::uint64_t counter = 0;  // the frames of the spans before it
+    int minutes = kSpanMinutes;
 };
+
+// A span's minutes: a quarter of an hour, or one where a names pattern's folders change within
+// the quarter, so that a span's frames share their folders.
+int SpanMinutes(const RunOptions& options) {
+    const unsigned changing = kUsesMinute | kUsesSecond | kUsesInstant | kUsesCounter;
+    return options.names && (options.names->FolderUses() & changing) ? 1 : kSpanMinutes;
+}
 
 // Each span's count of the frames written before it, for the names' frame counter.
 void CountBefore(const RunSettings& settings, const RunOptions& options, std::vector<Span>& spans) {
@@ -37,7 +45,7 @@ void CountBefore(const RunSettings& settings, const RunOptions& options, std::ve
         one.EndHour = std::uint8_t(span.hour + 1);
         const QDate date = settings.RunDate.addDays(span.day);
         EnumerateFrameStamps(one, [&](const FrameStamp& stamp) {
-            if (stamp.minute < span.minute || stamp.minute >= span.minute + kSpanMinutes) return;
+            if (stamp.minute < span.minute || stamp.minute >= span.minute + span.minutes) return;
             before += !options.gaps.Any() || options.gaps.FateOf(date, stamp) == StampFate::Written;
         });
     }
@@ -72,8 +80,9 @@ public:
           m_options(options) {
         for (int day = 0; day < options.days; ++day)
             for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
-                for (int minute = 0; minute < 60; minute += kSpanMinutes)
-                    m_spans.push_back({day, std::uint8_t(hour), minute, {}});
+                for (int minute = 0; minute < 60; minute += SpanMinutes(options))
+                    m_spans.push_back({day, std::uint8_t(hour), minute, {}, false, 0,
+                                       SpanMinutes(options)});
         if (options.names && (options.names->Uses() & kUsesCounter))
             CountBefore(settings, options, m_spans);
     }
@@ -151,7 +160,7 @@ void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, FrameWriter& write
         WriteDate(
             one, m_settings.RunDate.addDays(span.day), m_root, writer, record, m_options, counter,
             [&] { m_written.fetch_add(1, std::memory_order_relaxed); }, [&] { return !m_stop; },
-            {span.minute, span.minute + kSpanMinutes});
+            {span.minute, span.minute + span.minutes});
         files.Flush();
     } catch (...) {
         Done(span, files, rows);

@@ -33,6 +33,8 @@ ROWS = [
     ("a counter", "seq/%6N", "Asia/Tokyo", [], "2024-03-15", 1, 0, 1, 15),
     ("offset, a fall-back day", "%Y%m%d%H%M%S%z", "Europe/Berlin", ["--names-charset=any"],
      "2024-10-27", 1, 1, 4, 15),
+    ("six levels with gaps", "cam/%Y/%m/%d/%H/%M/%S", "Asia/Tokyo",
+     ["--off", "23:10-23:20", "--drop", "10", "--seed", "3"], "2024-12-31", 2, 23, 24, 15),
 ]
 LIVE_ROWS = ["six levels", "UTC, ending in Z", "IP camera"]
 
@@ -106,7 +108,7 @@ def disk_speed(binary):
     failures = 0
     for row in ROWS:
         name, pattern, zone, extra, date, days, start, end, interval = row
-        expected = sorted(schedule(date, days, start, end, interval))
+        stamps = sorted(schedule(date, days, start, end, interval))
         for fmt, jobs in (("bmp", 1), ("bmp", 4), ("jpeg", 4), ("png", 2)):
             with tempfile.TemporaryDirectory() as tmp:
                 root, manifest = os.path.join(tmp, "out"), os.path.join(tmp, "m.csv")
@@ -118,7 +120,13 @@ def disk_speed(binary):
                                      capture_output=True, text=True)
                 try:
                     assert run.returncode == 0, run.stderr
-                    count = check_tree(row, fmt, root, expected, read_manifest(manifest))
+                    rows = read_manifest(manifest)
+                    # Every stamp has its row; the gaps' frames are not written.
+                    assert [dt.datetime.fromisoformat(r["stamp"][:19]) for r in rows] == stamps
+                    expected = [dt.datetime.fromisoformat(r["stamp"][:19]) for r in rows
+                                if r["status"] == "written"]
+                    assert len(expected) < len(stamps) or "--off" not in extra
+                    count = check_tree(row, fmt, root, expected, rows)
                     print(f"ok   {name:26} {fmt:4} jobs={jobs} {count} frames")
                 except AssertionError as e:
                     failures += 1

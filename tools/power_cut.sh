@@ -19,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "power_cut.sh: needs root (loop devices, mounts)" >&2; exit 1; }
-bash tools/setup.sh power-cut
+bash tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
 systems=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need; does nothing when all are
-# present, so every other script can call it first. `bash tools/setup.sh power-cut` adds the
-# file systems' tools that tools/power_cut.sh formats its images with; `bash tools/setup.sh bench`
+# present, so every other script can call it first. The base takes the xfs and btrfs tools, which
+# the tests (as root) and tools/power_cut.sh format their images with; `bash tools/setup.sh bench`
 # adds ffmpeg, which the benchmark measures the JPEG and PNG runs against, and the independent
 # readers of their files (exiftool, PIL, ffprobe); `bash tools/setup.sh package` adds what trying
 # the Debian package on a fresh root takes (debootstrap), and man and bash-completion.
@@ -21,12 +21,12 @@ packages=(
   fonts-dejavu-core              # stands in for the Western caption face
   fonts-noto-cjk                 # an ordinary desktop's Japanese face, for the label-fit tests
   python3-fonttools              # builds the blank test face
+  xfsprogs btrfs-progs           # the frame files' tests on those file systems (as root)
   tzdata                         # the zones the names walker reads its trees back in
   desktop-file-utils             # desktop-file-validate, for the install test
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )
-[ "${1:-}" = power-cut ] && packages+=(xfsprogs btrfs-progs)
 [ "${1:-}" = bench ] && packages+=(ffmpeg libimage-exiftool-perl python3-pil)
 [ "${1:-}" = package ] && packages+=(debootstrap man-db bash-completion)
 

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "room_watch.h"
 #include "stop_signals.h"
 
 namespace {
@@ -61,11 +62,10 @@ int Finished(const TerminalStreams& streams, int status) {
 // Each date folder that is there already may lead to a disk of its own: every disk is held to
 // the margin for the frames and folders that go there, by its real figure and its blocks. A
 // names pattern's folders are counted on every disk.
-RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
-                     const FreeSpaceSource& source, std::int64_t frameBytes) {
+// The folders that stand for the run's dates: a pattern's first level, or the root alone.
+std::vector<std::string> DateFoldersOf(const RunSettings& settings, const RunOptions& run,
+                                       const std::string& root) {
     std::vector<std::string> dateFolders;
-    // A pattern's first level stands for the date folder; a flat tree has the root alone.
-    std::int64_t folders = 0;
     for (int day = 0; day < run.days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
         if (!run.names) {
@@ -76,7 +76,13 @@ RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const s
         names.SetStamp({settings.StartHour, 0, 0});
         dateFolders.emplace_back(names.Levels() > 0 ? names.LevelPath(0) : std::string_view(root));
     }
-    if (run.names) folders = CountNameFolders(*run.names, settings, run.days);
+    return dateFolders;
+}
+
+RunRoom TightestRoom(const RunSettings& settings, const RunOptions& run, const std::string& root,
+                     const FreeSpaceSource& source, std::int64_t frameBytes) {
+    const std::vector<std::string> dateFolders = DateFoldersOf(settings, run, root);
+    const std::int64_t folders = run.names ? CountNameFolders(*run.names, settings, run.days) : 0;
     const auto framesOfDate = [&](std::size_t day) -> std::int64_t {
         return CountDateFrames(settings, run, int(day));
     };
@@ -120,6 +126,8 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
     QString problem = options.namePattern.PathProblem(root.size());
+    if (problem.isEmpty())
+        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
     if (problem.isEmpty()) {
         if (const auto shared =
                 FirstSharedName(options.namePattern, options.settings, options.run.days))
@@ -176,8 +184,8 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 // How the run ended, on standard error: a stop always, a live run's count at its end.
 RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
-    const QString skipped =
-        options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
     if (result.stopped) {
         PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
                                                  "written stay, every one whole")
@@ -214,7 +222,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
     EstimateBoxes& boxes =
         withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
-    const RoomQuery room = [&](std::int64_t frameBytes, std::int32_t) {
+    const RoomQuery tightest = [&](std::int64_t frameBytes, std::int32_t) {
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
     RegisterFaceSubstitutions();
@@ -224,9 +232,15 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
-        ConfirmRun(settings, boxes, room, context.locale.decimalPoint(),
+        ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (!confirmation.GoesAhead()) return confirmation.outcome;
+    // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
+    // run starts at the instant the summary counted from.
+    if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
+        run.liveFrom = LiveStart(context.clock);
+        if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
+    }
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
@@ -234,11 +248,28 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         run.manifest = &*manifest;
     }
 
+    const std::int64_t frameBytes =
+        encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
+    RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
+    run.roomLeft = [&room] { return room.RoomForAFrame(); };
+
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
-    return Reported(RunFrames(settings, view, run), options, streams);
+    const RunResult result = RunFrames(settings, view, run);
+    if (result.noRoom) {
+        // The refusal, as the estimate would give it now, at the whole frame the run ended at.
+        const std::int64_t encodedKB = (encodedBytes + 1023) / 1024;
+        const FrameFormat& format = FrameFormatOf(settings);
+        const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
+        PrintMessage(streams.err,
+                     QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
+                         RunSummary(format, result.planned, result.planned * kbPerFrame,
+                                    room.TightKB(), context.locale.decimalPoint(), encodedKB));
+        return RunOutcome::NoRoom;
+    }
+    return Reported(result, options, streams);
 }
 
 }  // namespace

@@ -86,10 +86,12 @@ void TerminalRunView::StepProgress() {
     if (m_streams.errIsTerminal && m_streams.steadyMs() - m_lastDrawnMs >= kDrawMs) Draw();
 }
 
-void TerminalRunView::WaitingFor(const QDateTime& next, std::int32_t skipped) {
+void TerminalRunView::WaitingFor(const QDateTime& next, std::int32_t skipped,
+                                 std::int32_t rewritten) {
     m_live = true;
     m_next = next;
     m_skipped = skipped;
+    m_rewritten = rewritten;
     if (m_streams.errIsTerminal) Draw();
 }
 
@@ -99,6 +101,7 @@ QString TerminalRunView::ProgressLine(int columns) const {
         fields << QStringLiteral("%1 written").arg(m_written)
                << QStringLiteral("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
                << QStringLiteral("%1 skipped").arg(m_skipped);
+        if (m_rewritten > 0) fields << QStringLiteral("%1 rewritten").arg(m_rewritten);
     } else {
         const int percent = m_total > 0 ? int(100LL * m_written / m_total) : 0;
         fields << QStringLiteral("%1/%2").arg(m_written).arg(m_total)

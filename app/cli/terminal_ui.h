@@ -41,7 +41,8 @@ public:
     void HideProgress() override;
     void StepProgress() override;
     void ShowMessage(const QString& caption, const QString& text) override;
-    void WaitingFor(const QDateTime& next, std::int32_t skipped) override;
+    void WaitingFor(const QDateTime& next, std::int32_t skipped,
+                    std::int32_t rewritten) override;
 
     // The line as it would be drawn now, at most `columns` - 1 wide.
     QString ProgressLine(int columns) const;
@@ -57,6 +58,7 @@ private:
     bool m_live = false;
     QDateTime m_next;
     std::int32_t m_skipped = 0;
+    std::int32_t m_rewritten = 0;
     bool m_drawn = false;
 };
 

@@ -84,6 +84,8 @@ public:
     // Makes the folders of `names`' current stamp when missing, ahead of their frames, and
     // leaves the folders open as they were. Failures wait for the frame.
     void MakeFolders(const OutputNames& names);
+    // Makes the date folder at `path` when missing, ahead of the hour folders made in it.
+    void MakeDateFolder(const std::string& path);
     // Makes the first of them that is missing only: whether there was one.
     bool MakeOneFolder(const OutputNames& names) { return m_folders.MakeOneAhead(names); }
 
@@ -99,6 +101,14 @@ public:
     // one or the publication asks for it.
     void OnPublished(std::function<void(std::uint64_t frame)> published) {
         m_published = std::move(published);
+    }
+
+    // Asked with a frame's number once it is whole and durable under its temporary name, right
+    // before the rename that puts it at its name (a live camera waits there for its stamp, so
+    // the rename is all that is left to do then). False: the frame is removed, its name left as
+    // it was.
+    void BeforeRename(std::function<bool(std::uint64_t frame)> ready) {
+        m_beforeRename = std::move(ready);
     }
 
     // Every frame written so far is at its name, whole, and durable as above.
@@ -134,7 +144,7 @@ private:
                  const FrameFileParts& parts, const FrameFileTag& tag);
     int Wait(Pending& frame);  // for its sync: 0 or the errno; its descriptor closed
     void Submit(Pending& frame);
-    void Rename(Pending& frame);
+    bool Rename(Pending& frame);
     void Publish(std::size_t count);  // the first `count` frames waiting, in order
     void PublishPending() { Publish(m_pending.size()); }
     void SyncFolders(const std::string& frame);
@@ -168,4 +178,5 @@ private:
     std::string m_tempSuffix;        // ".<token>.part"
     std::vector<Pending> m_pending;  // in the open frame folder
     std::function<void(std::uint64_t)> m_published;
+    std::function<bool(std::uint64_t)> m_beforeRename;
 };

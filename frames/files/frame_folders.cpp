@@ -36,6 +36,13 @@ void FrameFiles::OpenDateFolder(const std::string& path) {
     m_folders.OpenFirst(path);
 }
 
+void FrameFiles::MakeDateFolder(const std::string& path) {
+    int error = 0;
+    bool made = false;
+    const int date = OpenFolder(AT_FDCWD, path.c_str(), kFolder, error, made);
+    if (date >= 0) ::close(date);
+}
+
 void FrameFiles::MakeFolders(const OutputNames& names) { m_folders.MakeAhead(names); }
 
 int FrameFiles::OpenFolder(int parent, const char* name, int flags, int& error, bool& made) {

@@ -22,6 +22,8 @@ const char* FateName(StampFate fate) {
             return "dropped";
         case StampFate::Skipped:
             return "skipped";
+        case StampFate::Rewritten:
+            return "rewritten";
     }
     return "";
 }

@@ -42,6 +42,8 @@ void PutSigned(std::string& out, std::int64_t value) {
 
 }  // namespace
 
+bool IsPortableNameByte(char c) { return IsPortable(c); }
+
 QString NamePatternRefusal(std::string_view text, const QString& problem) {
     return QStringLiteral("invalid pattern '%1' for '--names' (%2)").arg(Bytes(text), problem);
 }
@@ -208,6 +210,7 @@ NamePattern NamePattern::Parse(std::string_view text, std::string_view extension
     problem = NamePatternParser(text, extension, charset).Read(pattern);
     if (!problem.isEmpty()) return {};
     pattern.m_text = std::string(text);
+    pattern.m_charset = charset;
     return pattern;
 }
 

@@ -56,6 +56,7 @@ public:
 
     bool IsEmpty() const { return m_tokens.empty(); }
     const std::string& Text() const { return m_text; }
+    NameCharset Charset() const { return m_charset; }
     int FolderLevels() const { return m_folderLevels; }
     unsigned Uses() const { return m_uses; }
     // What its folder levels use: the frame's folder changes only with these.
@@ -87,12 +88,16 @@ private:
     static void Put(const Token& token, const NameFields& fields, std::string& out);
 
     std::string m_text;
+    NameCharset m_charset = NameCharset::Portable;
     std::vector<Token> m_tokens;
     int m_folderLevels = 0;
     unsigned m_uses = 0;
     unsigned m_folderUses = 0;
     std::size_t m_maxPathBytes = 0;
 };
+
+// Whether `c` is in the portable file-name set.
+bool IsPortableNameByte(char c);
 
 // Why `text` is refused for --names: "invalid pattern '<text>' for '--names' (<problem>)".
 QString NamePatternRefusal(std::string_view text, const QString& problem);

@@ -274,6 +274,23 @@ std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& set
     return std::int64_t(folders.size());
 }
 
+QString ZoneNameProblem(const NamePattern& pattern, const RunSettings& settings, int days) {
+    if (!(pattern.Uses() & kUsesZone) || pattern.Charset() == NameCharset::Any) return {};
+    for (int day = 0; day < days; ++day) {
+        const QDate date = settings.RunDate.addDays(day);
+        // The zone's names at the day's start and end: a change within it is at one of them.
+        for (const int second : {0, 86399}) {
+            const NameFields fields = NameFieldsOf(date, {}, EarliestInstant(date, {}) + second);
+            for (const char* c = fields.zone; *c != '\0'; ++c)
+                if (!IsPortableNameByte(*c))
+                    return QStringLiteral("'%Z' gives '%1', outside the portable file-name set "
+                                          "(A-Z a-z 0-9 . _ -); --names-charset=any allows it")
+                        .arg(QString::fromUtf8(fields.zone));
+        }
+    }
+    return {};
+}
+
 QString SharedNameText(const SharedName& shared) {
     const auto stamp = [](const QDate& date, const FrameStamp& s) {
         return QStringLiteral("%1 %2:%3:%4")

@@ -56,8 +56,9 @@ int FrameFiles::Wait(Pending& frame) {
     return error;
 }
 
-// Checked to be the file this run wrote, renamed over the old entry in one step.
-void FrameFiles::Rename(Pending& frame) {
+// Checked to be the file this run wrote, renamed over the old entry in one step, unless the run
+// declines it at the last moment (then removed: false).
+bool FrameFiles::Rename(Pending& frame) {
     const char* temp = frame.temp.c_str();
     struct stat standing;
     const int folder = m_folders.FrameFolder();
@@ -69,6 +70,10 @@ void FrameFiles::Rename(Pending& frame) {
         throw Failure(CreateFailure(frame.path, EEXIST).Text(),
                       PathText(tempPath) + QStringLiteral(": replaced during the run"));
     }
+    if (m_beforeRename && !m_beforeRename(frame.frame)) {
+        Discard(frame);
+        return false;
+    }
     if (Retried([&] {
             return m_calls.renameat2(folder, temp, folder, frame.name.c_str(), 0);
         }) != 0) {
@@ -76,12 +81,14 @@ void FrameFiles::Rename(Pending& frame) {
         Discard(frame);
         throw CreateFailure(frame.path, error);
     }
+    return true;
 }
 
 void FrameFiles::Publish(std::size_t count) {
     count = std::min(count, m_pending.size());
     if (count == 0) return;
     std::size_t placed = 0;  // the first frames, at their names
+    bool declined = false;
     std::exception_ptr failure;
     try {
         for (; placed < count; ++placed) {
@@ -90,7 +97,10 @@ void FrameFiles::Publish(std::size_t count) {
                 Discard(frame);
                 throw WriteFailure(frame.path, error);
             }
-            if (!frame.temp.empty()) Rename(frame);
+            if (!frame.temp.empty() && !Rename(frame)) {
+                declined = true;  // the frames before it go on; it goes, those after it wait
+                break;
+            }
         }
     } catch (const Failure&) {
         failure = std::current_exception();
@@ -108,6 +118,7 @@ void FrameFiles::Publish(std::size_t count) {
         if (folderError == 0) Published(m_pending[i].frame);
     }
     const std::string first = placed > 0 ? m_pending[0].path : std::string();
+    if (declined) count = placed + 1;
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(count));
     if (failure) std::rethrow_exception(failure);
     if (folderError != 0) throw WriteFailure(first, folderError);

@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "live_clock.h"
@@ -10,15 +11,22 @@
 
 namespace {
 
-// A wait never outlasts this, so a stop request that lands on another thread is still seen.
+// A wait never outlasts this, so a stop request that lands on another thread, or a clock
+// stepped back, is still seen.
 constexpr std::int64_t kLongestWaitNs = 200 * kNsPerMs;
 
-// Waits for the clock to reach `deadline`: false when a stop was asked for meanwhile.
-bool WaitFor(const LiveClock& clock, std::int64_t deadline, const RunOptions& options) {
+// How a wait for the clock ended.
+enum class Waited { Reached, Back, Stop };
+
+// Waits for the clock to reach `deadline`: Back as soon as it shows a time before `floor` (the
+// last turn taken: the clock was stepped back over it), Stop on a stop request.
+Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor,
+               const RunOptions& options) {
     for (;;) {
-        if (StopRequested(options)) return false;
+        if (StopRequested(options)) return Waited::Stop;
         const std::int64_t now = clock.now();
-        if (now >= deadline) return true;
+        if (now < floor) return Waited::Back;
+        if (now >= deadline) return Waited::Reached;
         clock.sleepUntil(std::min(deadline, now + kLongestWaitNs));
     }
 }
@@ -48,31 +56,120 @@ void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std:
 // Between two folders made one inside the other before the first frame.
 constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
 
-// What a live turn comes to once the frame before it is written.
-enum class LiveStep { Write, Skip, Stop };
+// Where a live run stands: the names of its current turn, and the last turn it took.
+struct LiveState {
+    std::optional<OutputNames> names;
+    std::optional<StampText> text;
+    int namesDay = -1;
+    // The instant of the last turn taken: the clock showing a time before it was stepped back.
+    std::int64_t floor = std::numeric_limits<std::int64_t>::min();
+    int dateMadeFor = -1;  // the day whose date folder was made ahead
+    std::string_view stampText;
+    std::uint64_t counter = 0;  // the frame's number in a pattern's names
 
-// Each turn comes after the frame before it. One whose time passed before its turn (the disk fell
-// behind by more than an interval), or long before the wait for it ended (a suspend, a clock
-// stepped on), is skipped, never written late; a clock stepped back only makes the wait longer.
-LiveStep TakeTurn(const LiveTurn& turn, bool first, const RunOptions& options, RunView& view,
-                  const RunResult& result) {
-    if (!first && options.live->now() > turn.at) return LiveStep::Skip;
-    view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), result.skipped);
-    if (!WaitFor(*options.live, turn.at, options)) return LiveStep::Stop;
-    return options.live->now() >= turn.at + kLiveLateNs ? LiveStep::Skip : LiveStep::Write;
+    void Enter(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
+               const RunOptions& options, const Recorder& record, const RunResult& result) {
+        if (turn.day != namesDay) {
+            namesDay = turn.day;
+            names.emplace(root, settings.RunDate.addDays(turn.day),
+                          ExtensionOf(options.fileFormat), options.names);
+            text.emplace(settings.RunDate.addDays(turn.day));
+        }
+        counter = std::uint64_t(result.written) + 1;
+        names->SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
+        stampText = record.Wanted() ? text->Of(turn.stamp, turn.at) : "";
+    }
+};
+
+// The folders of the frames ahead: an hour folder (or a pattern's folder) two frames before its
+// first frame; at midnight, the next date's folder an interval and a second and more before
+// that.
+void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunSettings& settings,
+                      const std::string& root, const RunOptions& options, FrameFiles& files,
+                      LiveState& state) {
+    if (options.names) LeadFolders(turns, settings, root, options, files, state.counter);
+    if (const LiveTurn* next = turns.NextWritten(1)) {
+        const OutputNames ahead = NamesOf(*next, settings, root, options, state.counter + 1);
+        if (ahead.FrameFolder() != state.names->FrameFolder()) files.MakeFolders(ahead);
+    }
+    const LiveTurn* tomorrow = turns.FirstOfNextDay();
+    const std::int64_t lead = (4 * std::int64_t(settings.IntervalSeconds) + 2) * kNsPerSecond;
+    if (!options.names && tomorrow != nullptr && tomorrow->day != state.dateMadeFor &&
+        tomorrow->at - now <= lead) {
+        state.dateMadeFor = tomorrow->day;
+        files.MakeDateFolder(DateFolderPath(root, settings.RunDate.addDays(tomorrow->day)));
+    }
 }
 
-// A turn in a gap: waited for, its row recorded when its time comes. False on a stop.
-bool PassGap(const LiveTurn& turn, const LiveTurns& turns, const OutputNames& names,
-             std::string_view stampText, Recorder& record, RunView& view, const RunOptions& options,
-             const RunResult& result) {
+// What became of a turn: taken (its frame published, or its gap's row), or the frame written
+// ahead was too late, or the clock went back, or a stop came.
+enum class Outcome { Taken, Late, Back, Stop };
+
+// The current turn's frame: painted, encoded, written and synced under its temporary name now,
+// renamed when the clock reaches its stamp, the rename the only call made then.
+Outcome TakeFrame(const LiveTurn& turn, const RunSettings& settings, FrameWriter& writer,
+                  FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
+                  const LiveState& state, const RunResult& result, StampFate fate) {
+    const OutputNames& names = *state.names;
+    writer.Prepare(names, TimeOf(settings.RunDate.addDays(turn.day), turn.stamp, turn.at, true));
+    Outcome outcome = Outcome::Taken;
+    files.BeforeRename([&](std::uint64_t) {
+        view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), result.skipped,
+                        result.rewritten);
+        const Waited waited = WaitFor(*options.live, turn.at, state.floor, options);
+        if (waited != Waited::Reached) {
+            outcome = waited == Waited::Back ? Outcome::Back : Outcome::Stop;
+        } else if (options.live->now() >= turn.at + kLiveLateNs) {
+            outcome = Outcome::Late;  // a suspend, or a clock stepped on while it waited
+        } else {
+            record.Writing(names, state.stampText, writer.Bytes(), fate);
+        }
+        return outcome == Outcome::Taken;
+    });
+    FrameFileTag tag{record.NextFrame()};
+    std::optional<FileTimesOf> times;
+    if (const std::optional<std::int64_t> at = FileTimeOf(options, turn.at))
+        tag.modified = times.emplace(*at).times;
+    try {
+        writer.Write(names, tag);
+    } catch (...) {
+        files.BeforeRename({});
+        throw;
+    }
+    files.BeforeRename({});
+    return outcome;
+}
+
+// A turn in a gap: waited for, its row recorded when its time comes.
+Outcome PassGap(const LiveTurn& turn, const LiveTurns& turns, Recorder& record, RunView& view,
+                const RunOptions& options, const LiveState& state, const RunResult& result) {
     const LiveTurn* next = turns.NextWritten(0);
     view.WaitingFor(QDateTime::fromMSecsSinceEpoch((next ? next : &turn)->at / kNsPerMs),
-                    result.skipped);
-    if (!WaitFor(*options.live, turn.at, options)) return false;
-    record.NotWritten(names, stampText, turn.fate);
-    record.Flush();
-    return true;
+                    result.skipped, result.rewritten);
+    switch (WaitFor(*options.live, turn.at, state.floor, options)) {
+        case Waited::Reached:
+            record.NotWritten(*state.names, state.stampText, turn.fate);
+            record.Flush();
+            return Outcome::Taken;
+        case Waited::Back:
+            return Outcome::Back;
+        case Waited::Stop:
+            break;
+    }
+    return Outcome::Stop;
+}
+
+// A turn whose time passed before it came (a suspend, a clock stepped on, a disk more than an
+// interval behind): counted, never painted.
+void PassPassed(const LiveTurn& turn, Recorder& record, const LiveState& state,
+                RunResult& result) {
+    if (turn.fate == StampFate::Written) {
+        ++result.skipped;
+        record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
+    } else {
+        record.NotWritten(*state.names, state.stampText, turn.fate);
+    }
+    record.Tick();
 }
 
 }  // namespace
@@ -80,76 +177,72 @@ bool PassGap(const LiveTurn& turn, const LiveTurns& turns, const OutputNames& na
 void RecordLive(const RunSettings& settings, const std::string& root, FrameWriter& writer,
                 FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
                 LiveTurns& turns, RunResult& result) {
-    std::optional<OutputNames> names;
-    std::optional<StampText> text;
-    int namesDay = -1;
-    for (bool first = true; const LiveTurn* turn = turns.Peek(); turns.Advance()) {
-        if (turn->day != namesDay) {
-            namesDay = turn->day;
-            names.emplace(root, settings.RunDate.addDays(turn->day),
-                          ExtensionOf(options.fileFormat), options.names);
-            text.emplace(settings.RunDate.addDays(turn->day));
-        }
-        const auto counter = std::uint64_t(result.written) + 1;
-        names->SetStamp(turn->stamp, turn->at / kNsPerSecond, counter);
-        const std::string_view stampText = record.Wanted() ? text->Of(turn->stamp, turn->at) : "";
-        if (turn->fate != StampFate::Written) {
-            if (!PassGap(*turn, turns, *names, stampText, record, view, options, result)) {
-                result.stopped = true;
-                return;
-            }
-            continue;
-        }
-        // The next frame goes into new folders: they are made now, an interval and more before
-        // it.
-        if (options.names) LeadFolders(turns, settings, root, options, files, counter);
-        if (const LiveTurn* next = turns.NextWritten(1)) {
-            const OutputNames ahead = NamesOf(*next, settings, root, options, counter + 1);
-            if (ahead.FrameFolder() != names->FrameFolder()) files.MakeFolders(ahead);
-        }
-        // Painted and encoded ahead of the clock, published at the stamp.
-        writer.Prepare(*names,
-                       TimeOf(settings.RunDate.addDays(turn->day), turn->stamp, turn->at, true));
-        const LiveStep step = TakeTurn(*turn, first, options, view, result);
-        first = false;
-        if (step == LiveStep::Stop) {
-            result.stopped = true;
-            return;
-        }
-        if (step == LiveStep::Write) {
-            PublishFrame(
-                record, *names, stampText, writer.Bytes(), FileTimeOf(options, turn->at),
-                [&](const FrameFileTag& tag) { writer.Write(*names, tag); },
-                [&] {
-                    ++result.written;
-                    view.StepProgress();
-                });
-        } else {
-            ++result.skipped;
-            record.NotWritten(*names, stampText, StampFate::Skipped);
-        }
-        record.Flush();
+    LiveState state;
+    for (;;) {
         if (StopRequested(options)) {
             result.stopped = true;
             return;
         }
+        // Every turn takes the clock's time anew: stepped back, the camera goes back with it.
+        const std::int64_t now = options.live->now();
+        if (now < state.floor) {
+            turns.SeekBack(now);
+            state.floor = now;
+        }
+        const LiveTurn* turn = turns.Current();
+        // Those passed all at once, by this reading of the clock (a day of them after a step).
+        for (; turn != nullptr && turn->at < now; turn = turns.Current()) {
+            state.Enter(*turn, settings, root, options, record, result);
+            PassPassed(*turn, record, state, result);
+            state.floor = turn->at;
+            turns.Advance();
+        }
+        if (turn == nullptr) return;
+        state.Enter(*turn, settings, root, options, record, result);
+        Outcome outcome = Outcome::Taken;
+        if (turn->fate != StampFate::Written) {
+            outcome = PassGap(*turn, turns, record, view, options, state, result);
+        } else {
+            MakeFoldersAhead(turns, now, settings, root, options, files, state);
+            const bool again = turns.WrittenBefore();
+            outcome = TakeFrame(*turn, settings, writer, files, record, view, options, state,
+                                result, again ? StampFate::Rewritten : StampFate::Written);
+            if (outcome == Outcome::Taken) {
+                turns.MarkWritten();
+                ++(again ? result.rewritten : result.written);
+                view.StepProgress();
+            } else if (outcome == Outcome::Late) {
+                ++result.skipped;
+                record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
+            }
+            record.Flush();
+        }
+        if (outcome == Outcome::Stop) {
+            result.stopped = true;
+            return;
+        }
+        if (outcome == Outcome::Back) continue;  // the clock's time is taken again
+        state.floor = turn->at;
+        turns.Advance();
     }
 }
 
 LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, const std::string& root,
                     FrameFiles& files, std::int64_t& from) {
-    from = std::max(options.liveFrom, LiveStart(*options.live));
-    for (;;) {
-        LiveTurns turns(settings, options.days, from, options.gaps);
-        const LiveTurn* first = turns.NextWritten(0);
-        if (first == nullptr) return turns;
-        const OutputNames names = NamesOf(*first, settings, root, options, 1);
-        // A pattern's folders one inside the other, a moment apart.
-        while (options.names && files.MakeOneFolder(names))
-            if (!WaitFor(*options.live, options.live->now() + kFolderGapNs, options)) return turns;
-        files.MakeFolders(names);
-        const std::int64_t ready = LiveStart(*options.live);
-        if (first->at >= ready) return turns;
-        from = ready;
-    }
+    // The instant the estimate counted from, when it is still ahead: one count for both.
+    const std::int64_t now = options.live->now();
+    from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
+    LiveTurns turns(settings, options.days, from, options.gaps);
+    const LiveTurn* first = turns.NextWritten(0);
+    if (first == nullptr) return turns;
+    const OutputNames names = NamesOf(*first, settings, root, options, 1);
+    // The folders one inside the other, a moment apart, the first a moment after the date folder
+    // made at the run's start: a watcher that follows new folders has each in place in time.
+    do {
+        if (WaitFor(*options.live, options.live->now() + kFolderGapNs,
+                    std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
+            return turns;
+    } while (files.MakeOneFolder(names));
+    files.MakeFolders(names);
+    return turns;
 }

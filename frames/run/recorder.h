@@ -21,12 +21,16 @@ public:
     void NotWritten(const OutputNames& names, std::string_view stamp, StampFate fate) {
         if (m_manifest) m_manifest->Row(Relative(names), stamp, 0, fate);
     }
-    // The number of the frame about to be written, its row waiting for it.
-    std::uint64_t Writing(const OutputNames& names, std::string_view stamp, std::int64_t bytes) {
+    // The number of the frame about to be written, its row waiting for it (Written, or
+    // Rewritten over this run's own).
+    std::uint64_t Writing(const OutputNames& names, std::string_view stamp, std::int64_t bytes,
+                          StampFate fate = StampFate::Written) {
         const std::uint64_t frame = m_frames++;
-        if (m_manifest) m_manifest->Row(Relative(names), stamp, bytes, StampFate::Written, frame);
+        if (m_manifest) m_manifest->Row(Relative(names), stamp, bytes, fate, frame);
         return frame;
     }
+    // The number the next frame will have.
+    std::uint64_t NextFrame() const { return m_frames; }
     // Once a second: the frames written so far made durable and published, their rows synced.
     void Tick() {
         if (!m_manifest || !m_manifest->Due()) return;

@@ -62,8 +62,15 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
                      [&lock](std::string_view token) { return lock.IsLive(token); });
     FrameFiles files(disk, PublicationOf(options));
     Recorder record(options.manifest, root, files);
+    // The disk's room is looked at wherever a stop is.
+    RunOptions watched = options;
+    watched.stopRequested = [&] {
+        if (StopRequested(options)) return true;
+        result.noRoom = options.roomLeft && !options.roomLeft();
+        return result.noRoom;
+    };
     try {
-        Dispatch(settings, glyphs, root, disk, files, record, view, options, result);
+        Dispatch(settings, glyphs, root, disk, files, record, view, watched, result);
     } catch (Failure& failure) {
         // The manifest lists the frames that are there; one that cannot be finished is
         // reported too, after the failure that ended the run.

@@ -39,10 +39,12 @@ public:
     virtual void StepProgress() = 0;
     // Modal, OK only, no icon; returns when the user has closed it.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
-    // A live run waits for the clock to reach `next`; `skipped` stamps have passed unwritten.
-    virtual void WaitingFor(const QDateTime& next, std::int32_t skipped) {
+    // A live run waits for the clock to reach `next`; `skipped` stamps have passed unwritten,
+    // `rewritten` frames were written again (the clock stepped back over them).
+    virtual void WaitingFor(const QDateTime& next, std::int32_t skipped, std::int32_t rewritten) {
         (void)next;
         (void)skipped;
+        (void)rewritten;
     }
 };
 
@@ -75,6 +77,10 @@ struct RunHow {
     std::int64_t liveFrom = 0;
     // Checked after each whole frame and while a live run waits: the run then ends there.
     std::function<bool()> stopRequested = {};
+    // Asked with the stop request: false when the next frame would leave less than the margin
+    // free on the disk (another program filling it, an estimate too low). The run ends there as
+    // on a stop, `noRoom` set.
+    std::function<bool()> roomLeft = {};
 };
 
 // How a run shows and records itself, beside its view.
@@ -99,6 +105,10 @@ struct RunResult {
     bool stopped = false;      // by a stop request, after `written` whole frames
     std::int32_t written = 0;
     std::int32_t skipped = 0;  // live: stamps whose time had passed at their turn
+    // Live: frames written again over this run's own, their time shown again by a clock stepped
+    // back (not in `written`).
+    std::int32_t rewritten = 0;
+    bool noRoom = false;  // stopped because roomLeft said so
 };
 
 // The bytes of an encoded frame of the run, a bound over every caption it paints: the largest

@@ -16,6 +16,9 @@ enum class StampFate {
     Off,      // in a span of the day the camera is off
     Dropped,  // lost at random
     Skipped,  // live: its time had passed at its turn
+    // Live: written again when the clock, stepped back, showed its time again, replacing the
+    // frame written before.
+    Rewritten,
 };
 
 // A span of each day's local time, in seconds from midnight, its end exclusive.

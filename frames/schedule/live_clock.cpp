@@ -1,8 +1,7 @@
 #include "live_clock.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <ctime>
 
 namespace {
 
@@ -20,14 +19,16 @@ LiveClock SystemLiveClock() {
                                         .count());
             },
             [](std::int64_t deadline) {
-                // An absolute wait on the real-time clock (a futex wait on CLOCK_REALTIME), so a
-                // step of the clock moves the wake-up with it. Nothing ever notifies it.
-                static std::mutex mutex;
-                static std::condition_variable never;
-                std::unique_lock lock(mutex);
-                never.wait_until(lock,
-                                 Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::nanoseconds(deadline))));
+                // A wait on the steady clock for what is left: the run asks for a few hundred ms
+                // at most and reads the real-time clock again after it, so a step of it, a
+                // suspend or a slew is seen within that, however the clock is kept.
+                const std::int64_t left =
+                    deadline - std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                Clock::now().time_since_epoch())
+                                                .count());
+                if (left <= 0) return;
+                const timespec wait{std::time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, nullptr);
             }};
 }
 

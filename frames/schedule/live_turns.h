@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "gaps.h"
@@ -16,32 +18,46 @@ struct LiveTurn {
     std::size_t nextWritten = 0;          // in its day's turns: the first at or after it written
 };
 
-// A live run's turns from `from` on, over its days, in the order of their instants. Holds the
-// settings and gaps by reference.
+// A live run's turns over its days in the order of their instants, and where the camera stands
+// among them: it follows the clock, on when the clock goes on, back when it is stepped back. A
+// day's turns are made when the camera comes near it, and let go once it has left it.
 class LiveTurns {
 public:
+    // A day's turns in the order of their instants, `nextWritten` set; none when it has none.
+    using DayTurns = std::function<std::vector<LiveTurn>(int day)>;
+
+    // Standing at the first turn at or after `from`.
+    LiveTurns(int days, DayTurns dayTurns, std::int64_t from);
+    // Those of `settings`' schedule by the zone's rules, less `gaps`; both held by reference.
     LiveTurns(const RunSettings& settings, int days, std::int64_t from, const FrameGaps& gaps);
 
-    // The turn `ahead` turns on from the current one (0, 1), or nullptr past the last.
-    const LiveTurn* Peek(std::size_t ahead = 0) const;
-
-    // The first turn from `ahead` turns on whose frame is written, within this day and the next;
-    // nullptr when none is.
-    const LiveTurn* NextWritten(std::size_t ahead) const;
-
+    // The turn the camera stands at, or nullptr past the last.
+    const LiveTurn* Current() const;
     void Advance();
+    // Back to the first turn at or after `now`, among the run's days (the clock stepped back).
+    void SeekBack(std::int64_t now);
+
+    // The first turn from `ahead` turns on (0, 1) whose frame is written, within this day and
+    // the next that has turns; nullptr when none is.
+    const LiveTurn* NextWritten(std::size_t ahead) const;
+    // The first turn of the day after the current one's that has turns, or nullptr.
+    const LiveTurn* FirstOfNextDay() const;
+
+    // Whether the current turn's frame was written before in the run: its clock time came again.
+    bool WrittenBefore() const;
+    void MarkWritten();
 
 private:
-    int Fill(int day, std::vector<LiveTurn>& turns) const;
+    const std::vector<LiveTurn>& Day(int day) const;
+    int NextDayWithTurns(int day) const;  // m_days when none
+    void SettleForward();                 // past a day's end to the next day's first turn
+    void LetGo();
 
-    const RunSettings& m_settings;
     int m_days;
-    std::int64_t m_from;
-    const FrameGaps& m_gaps;
-    std::vector<LiveTurn> m_today;
-    std::vector<LiveTurn> m_next;
-    int m_day = 0;      // of m_today
-    int m_nextDay = 0;  // of m_next
+    DayTurns m_dayTurns;
+    mutable std::map<int, std::vector<LiveTurn>> m_turns;  // the days near the camera
+    std::map<int, std::vector<bool>> m_written;            // by day and turn
+    int m_day = 0;
     std::size_t m_index = 0;
 };
 

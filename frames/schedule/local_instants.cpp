@@ -1,5 +1,6 @@
 #include "local_instants.h"
 
+#include <algorithm>
 #include <utility>
 
 std::int64_t UtcOffsetAt(std::time_t instant) {
@@ -30,8 +31,20 @@ LocalInstants::Of2 LocalInstants::Of(const FrameStamp& stamp) {
 std::int64_t LocalInstants::Earliest(const FrameStamp& stamp) {
     const Of2 of = Of(stamp);
     if (of.count > 0) return of.ns[0];
+    // In the gap the clocks spring forward over: within the last second before the change, in
+    // the order of the stamps, so that sorting by time keeps the hours apart and no other frame
+    // has the same instant.
     const std::time_t shown = m_hourShown + stamp.minute * 60 + stamp.second;
-    return (shown - m_offsets[0]) * kNsPerSecond;
+    const std::int64_t before = m_offsets[0];
+    const std::int64_t gap = std::max<std::int64_t>(m_offsets[2] - before, 1);
+    std::time_t low = shown - m_offsets[2];  // before the change
+    std::time_t high = shown - before;       // after it
+    while (high - low > 1) {
+        const std::time_t middle = low + (high - low) / 2;
+        (UtcOffsetAt(middle) == before ? low : high) = middle;
+    }
+    const std::int64_t into = std::clamp<std::int64_t>(shown - (high + before), 0, gap - 1);
+    return (std::int64_t(high) - 1) * kNsPerSecond + (into + 1) * kNsPerSecond / (gap + 1);
 }
 
 void LocalInstants::EnterHour(int hour) {

@@ -96,11 +96,15 @@ private slots:
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
     void liveStartsAfterTheQuestion();
+    void liveCountShownIsTheCountRun();
+    void nothingLeftAfterTheQuestion();
     void utcNamesTimesAndCamera();
     void manifestOfARun_data();
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
     void encodedFramesFromTheCommandLine();
+    void diskFilledDuringTheRun_data();
+    void diskFilledDuringTheRun();
     void lostOutputIsAFailure_data();
     void lostOutputIsAFailure();
     void failureNamesTheFrameAndWhy();
@@ -120,7 +124,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Capture> m_in, m_out, m_err;
     CommandLineContext m_context;
-    std::int32_t m_freeKB = kTenGiB;
+    std::atomic<std::int32_t> m_freeKB = kTenGiB;
     QString m_measured;
     QString m_measuredDateFolder;
     std::int64_t m_steadyMs = 0;
@@ -594,12 +598,17 @@ void tst_CommandLine::progressLineFitsTheTerminal() {
     QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
 
     // Live: written, the next stamp, the skipped.
-    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3);
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3, 0);
     const QString live = columns >= 40   ? "100 written  next 10:00:20  3 skipped"
                          : columns >= 30 ? "100 written  next 10:00:20"
                          : columns >= 20 ? "100 written"
                                          : "100 ";
     QVERIFY2(m_err->Text().endsWith('\r' + live + "\x1b[K"), qPrintable(m_err->Text().right(60)));
+    // And the frames written again, once there are any.
+    view.WaitingFor(QDateTime(QDate(2024, 3, 15), QTime(10, 0, 20)), 3, 2);
+    if (columns >= 80)
+        QVERIFY2(m_err->Text().endsWith("\r100 written  next 10:00:20  3 skipped  2 rewritten\x1b[K"),
+                 qPrintable(m_err->Text().right(60)));
 
     // Not on a terminal: nothing.
     m_context.streams.errIsTerminal = false;
@@ -827,6 +836,79 @@ void tst_CommandLine::liveStartsAfterTheQuestion() {
     QVERIFY2(m_err->Text().endsWith("dayframes: stopped by SIGTERM after 1 of 5 frames, 0 skipped; "
                                     "those written stay, every one whole\n"),
              qPrintable(m_err->Text()));
+}
+
+// With --yes the summary's count and the run's are one: counted from one start instant, even
+// on a clock that moves on at every reading (here by 1 ms, across 23:59:40 a second on).
+void tst_CommandLine::liveCountShownIsTheCountRun() {
+    std::int64_t now =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 38, 999)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return now += 1'000'000; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
+    QVERIFY2(m_err->Text().contains("\n4枚の合計サイズ:"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()).size(), 4);
+}
+
+// The question answered after the run's last stamp: nothing left to record, as when nothing is
+// left before it; nothing is made.
+void tst_CommandLine::nothingLeftAfterTheQuestion() {
+    const std::int64_t asked =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 50)).toMSecsSinceEpoch() * 1'000'000;
+    const std::int64_t answered =
+        QDateTime(QDate(2024, 3, 16), QTime(0, 0, 3)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return std::ftell(m_in->File()) > 0 ? answered : asked; },
+                       [](std::int64_t) {}};
+    std::fputs("y\n", m_in->File());
+    std::rewind(m_in->File());
+    m_context.streams.inIsTerminal = true;
+    QCOMPARE(Run(Args("--live --start 23 --interval 5")), int(kExitRefused));
+    QVERIFY2(m_err->Text().contains("\n1枚の合計サイズ:"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("[Y/n] dayframes: nothing left to record today before 24:00\n"),
+             qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()), QStringList());
+}
+
+void tst_CommandLine::diskFilledDuringTheRun_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("frameBytes");  // 0: any
+    QTest::addColumn<int>("frames");      // written; 0: some, not all
+    QTest::newRow("BMP at disk speed") << "--yes" << int(kFrameBytes) << 5;
+    QTest::newRow("PNG at disk speed") << "--yes --format png" << 0 << 5;
+    // The fifth frame is written ahead of its stamp: it goes, unseen.
+    QTest::newRow("live") << "--yes --live --start 10 --end 11 --interval 5" << int(kFrameBytes)
+                          << 4;
+    // The writers are looked at a few times a second: a few frames more.
+    QTest::newRow("BMP on two writers") << "--yes --jobs 2" << int(kFrameBytes) << 0;
+}
+
+// Another program fills the disk while the run writes: once a frame more would leave less than
+// 500 MB free, the run ends at a whole frame with the refusal and status 3.
+void tst_CommandLine::diskFilledDuringTheRun() {
+    QFETCH(QString, arguments);
+    QFETCH(int, frameBytes);
+    QFETCH(int, frames);
+    std::int64_t now = QDateTime(QDate(2024, 3, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    std::atomic<int> writes = 0;
+    m_context.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+        if (++writes == 5) m_freeKB = 512000 + 2;  // no frame more fits
+        return ::writev(fd, parts, count);
+    };
+    QCOMPARE(Run(Args(arguments)), int(kExitRefused));
+    QVERIFY2(m_err->Text().contains("dayframes: 無茶だ、やめろ\n"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().endsWith("\n\nハードディスクの残:500MB\n"), qPrintable(m_err->Text()));
+    const QStringList files = FilesUnder(Root());
+    if (frames != 0) QCOMPARE(files.size(), frames);
+    QVERIFY2(files.size() >= 4 && files.size() < 240, qPrintable(QString::number(files.size())));
+    for (const QString& f : files)
+        if (frameBytes != 0) QCOMPARE(QFileInfo(Root() + '/' + f).size(), qint64(frameBytes));
+    QCOMPARE(QDir(Root() + "/240315/24031500").entryList(QDir::Hidden | QDir::Files).size() +
+                 QDir(Root() + "/240315/24031510").entryList(QDir::Hidden | QDir::Files).size(),
+             files.size());
 }
 
 // --utc east of UTC: the stamps are UTC's readings, in the names (%s too) and the file times, and

@@ -14,6 +14,7 @@ private slots:
     void refusals_data();
     void refusals();
     void pathLimit();
+    void zoneNamesOutsideTheCharset();
     void sharedNames_data();
     void sharedNames();
 };
@@ -181,6 +182,23 @@ void tst_NamePattern::pathLimit() {
     QCOMPARE(parsed.PathProblem(4095 - longest), QString());
     QCOMPARE(parsed.PathProblem(4096 - longest),
              QStringLiteral("a path under --output that may be over 4095 bytes"));
+}
+
+// A zone named by its offset ("+04") gives a '+' through %Z, refused in the portable set only.
+void tst_NamePattern::zoneNamesOutsideTheCharset() {
+    const ZoneForTest dubai("<+04>-4");
+    RunSettings settings;
+    settings.RunDate = QDate(2024, 3, 15);
+    QString problem;
+    const NamePattern portable =
+        NamePattern::Parse("%H%M%S%Z", ".bmp", NameCharset::Portable, problem);
+    QCOMPARE(ZoneNameProblem(portable, settings, 1),
+             QStringLiteral("'%Z' gives '+04', outside the portable file-name set (A-Z a-z 0-9 . _ "
+                            "-); --names-charset=any allows it"));
+    const NamePattern any = NamePattern::Parse("%H%M%S%Z", ".bmp", NameCharset::Any, problem);
+    QCOMPARE(ZoneNameProblem(any, settings, 1), QString());
+    const ZoneForTest tokyo("JST-9");
+    QCOMPARE(ZoneNameProblem(portable, settings, 1), QString());
 }
 
 void tst_NamePattern::sharedNames_data() {

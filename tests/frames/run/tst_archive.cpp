@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -568,12 +569,14 @@ void tst_Archive::fileTimesAreTheStamps_data() {
                          << QStringList{"080000=08:00:00", "085945=08:59:45"};
     QTest::newRow("+05:45") << QByteArray("Asia/Kathmandu") << day << 10 << 11 << qint64(0)
                             << QStringList{"100000=04:15:00", "105945=05:14:45"};
-    // 02:00 CET is 03:00 CEST: the hour the clocks skip reads on the offset before.
+    // 02:00 CET is 03:00 CEST: the hour the clocks skip takes the second before the change, each
+    // frame its offset into the hour in 3601ths of it.
     const QDate spring(2026, 3, 29);
     QTest::newRow("Berlin, spring forward")
         << QByteArray("Europe/Berlin") << spring << 1 << 4 << qint64(0)
-        << QStringList{"015945=00:59:45", "023000=01:30:00", "030000=01:00:00",
-                       "035945=01:59:45"};
+        << QStringList{"015955=00:59:55",           "020000=00:59:59.000277700",
+                       "023000=00:59:59.500138850", "025955=00:59:59.998611496",
+                       "030000=01:00:00",           "035945=01:59:45"};
     // The hour 02 comes twice: at disk speed its first pass dates it.
     const QDate autumn(2026, 10, 25);
     QTest::newRow("Berlin, fall back") << QByteArray("Europe/Berlin") << autumn << 2 << 4
@@ -625,11 +628,21 @@ void tst_Archive::fileTimesAreTheStamps() {
                                              ".bmp");
         struct stat info;
         QVERIFY2(stat(qPrintable(path), &info) == 0, qPrintable(path));
-        const QDateTime expected(date, QTime::fromString(time.mid(7), "HH:mm:ss"), Qt::UTC);
+        const QDateTime expected(date, QTime::fromString(time.mid(7, 8), "HH:mm:ss"), Qt::UTC);
         QCOMPARE(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC).toString(Qt::ISODate),
                  expected.toString(Qt::ISODate));
-        QCOMPARE(info.st_mtim.tv_nsec, 0L);
+        QCOMPARE(info.st_mtim.tv_nsec, time.size() > 15 ? time.mid(16).toLong() : 0L);
         QCOMPARE(info.st_atim.tv_sec, info.st_mtim.tv_sec);
+    }
+    if (liveFrom != 0) return;
+    // At disk speed every frame has an instant of its own, in the order of the names.
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (const QString& f : FilesUnder(m_dir->path())) {
+        struct stat info;
+        QVERIFY(stat(qPrintable(m_dir->filePath(f)), &info) == 0);
+        const std::int64_t at = std::int64_t(info.st_mtim.tv_sec) * kNs + info.st_mtim.tv_nsec;
+        QVERIFY2(at > last, qPrintable(f));
+        last = at;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "recording_view.h"
 #include "run_fixtures.h"
 #include "run.h"
+#include "scratch_file_system.h"
 #include "test_support.h"
 
 namespace {
@@ -61,6 +62,7 @@ private slots:
     void secondRunReplacesEveryFile();
     void rerunUnderLowDescriptorLimit_data();
     void rerunUnderLowDescriptorLimit();
+    void rerunOnDiskFullUntilOldFilesAreFreed_data();
     void rerunOnDiskFullUntilOldFilesAreFreed();
     void failureEndsRunAndRestoresView_data();
     void failureEndsRunAndRestoresView();
@@ -150,26 +152,34 @@ void tst_DiskSpeed::secondRunReplacesEveryFile() {
 }
 
 void tst_DiskSpeed::rerunUnderLowDescriptorLimit_data() {
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
-    // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-    QTest::newRow("none to spare") << 4 << 0;
-    // Beyond those, 16 left to the program and 4 to the writer.
-    QTest::newRow("a few") << 25 << 4;
-    QTest::newRow("plenty") << 200 << 179;
+    for (const QString& fs : kScratchFileSystems) {
+        const QByteArray on = (", " + fs).toUtf8();
+        // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
+        QTest::newRow("none to spare" + on) << fs << 4 << 0;
+        // Beyond those, 16 left to the program and 4 to the writer.
+        QTest::newRow("a few" + on) << fs << 25 << 4;
+        QTest::newRow("plenty" + on) << fs << 200 << 179;
+    }
 }
 
 // Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
 // holds no more old files than it can spare, so no call ever meets a full descriptor table, and
 // every frame is whole.
 void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
+    QFETCH(QString, fileSystem);
     QFETCH(int, spare);
     QFETCH(int, bound);
+    const ScratchFileSystem scratch(fileSystem);
+    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
+    const QString root = scratch.Path();
     RunSettings s = EightToTen();
     s.EndHour = 9;
     RecordingView first;
-    RunFrames(s, first, Options(m_dir->path()));
-    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+    RunFrames(s, first, Options(root));
+    const QMap<QString, size_t> fresh = TreeDigest(root);
 
     // The pool's closers wait until the run has handed over all it may hold (as on a disk whose
     // old blocks take long to free), whatever the machine's speed; a bound never reached fails
@@ -180,7 +190,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     int held = 0;
     int mostHeld = 0;
     int tableFull = 0;
-    RunOptions options = Options(m_dir->path());
+    RunOptions options = Options(root);
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         const int fd = ::openat(folder, name, flags, mode);
         std::lock_guard lock(mutex);
@@ -213,19 +223,28 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     QCOMPARE(failure, QString());
     QCOMPARE(tableFull, 0);
     QCOMPARE(mostHeld, bound);
-    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+    QCOMPARE(TreeDigest(root), fresh);
 }
 
 // A disk whose room comes back only when the old frames' blocks are freed: each write that finds
 // it full waits for the held old files and writes its frame again, so the rerun ends as a fresh
 // run does.
+void tst_DiskSpeed::rerunOnDiskFullUntilOldFilesAreFreed_data() {
+    QTest::addColumn<QString>("fileSystem");
+    for (const QString& fs : kScratchFileSystems) QTest::newRow(qPrintable(fs)) << fs;
+}
+
 void tst_DiskSpeed::rerunOnDiskFullUntilOldFilesAreFreed() {
+    QFETCH(QString, fileSystem);
+    const ScratchFileSystem scratch(fileSystem);
+    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
+    const QString root = scratch.Path();
     const RunSettings s = EightToTen();
     RecordingView first;
-    RunFrames(s, first, Options(m_dir->path()));
-    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
+    RunFrames(s, first, Options(root));
+    const QMap<QString, size_t> fresh = TreeDigest(root);
 
-    RunOptions options = Options(m_dir->path());
+    RunOptions options = Options(root);
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         // Every hundredth write from the second frame on finds the disk full. (The first has no
@@ -239,7 +258,7 @@ void tst_DiskSpeed::rerunOnDiskFullUntilOldFilesAreFreed() {
     };
     RecordingView second;
     QCOMPARE(FailureOfRun(second, options), QString());
-    QCOMPARE(TreeDigest(m_dir->path()), fresh);
+    QCOMPARE(TreeDigest(root), fresh);
 }
 
 void tst_DiskSpeed::failureEndsRunAndRestoresView_data() {

@@ -30,6 +30,7 @@
 #include "recording_view.h"
 #include "run_fixtures.h"
 #include "run.h"
+#include "scratch_file_system.h"
 #include "test_support.h"
 
 class tst_Live : public QObject {
@@ -66,12 +67,12 @@ void tst_Live::liveStampsByTheClock_data() {
     // A suspend, or the clock stepped on, while waiting for 10:00:20.
     QTest::newRow("step forward over four stamps") << "forward"
                                                    << "05 10 15 40 45 50 55" << 4;
-    // Stepped back to 10:00:01 after 10:00:15: the wait is longer, nothing is written twice.
+    // Stepped back to 10:00:01 after 10:00:15: the clock's stamps again, each replacing its frame.
     QTest::newRow("step back") << "back"
-                               << "05 10 15 20 25 30 35 40 45 50 55" << 0;
-    // The write of 10:00:15 takes longer than the interval: 10:00:20 passed before its turn.
+                               << "05 10 15 05 10 15 20 25 30 35 40 45 50 55" << 0;
+    // Writing 10:00:15 ahead takes longer than two intervals: it and 10:00:20 passed first.
     QTest::newRow("disk late by more than an interval") << "late disk"
-                                                        << "05 10 15 25 30 35 40 45 50 55" << 1;
+                                                        << "05 10 25 30 35 40 45 50 55" << 2;
     QTest::newRow("disk slow within the interval") << "slow disk"
                                                    << "05 10 15 20 25 30 35 40 45 50 55" << 0;
 }
@@ -108,7 +109,7 @@ void tst_Live::liveStampsByTheClock() {
     };
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
-        if (++writes == 3 && clock == "late disk") fake.now += 5 * kNs + 300'000'000;
+        if (++writes == 3 && clock == "late disk") fake.now += 10 * kNs + 300'000'000;
         if (writes == 3 && clock == "slow disk") fake.now += 4 * kNs + 900'000'000;
         return ::writev(fd, parts, count);
     };
@@ -117,16 +118,18 @@ void tst_Live::liveStampsByTheClock() {
 
     QVERIFY(result.stopped);
     QCOMPARE(published.join(u' '), written);
-    QCOMPARE(result.written, published.size());
+    QCOMPARE(result.written + result.rewritten, published.size());
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 719"));
     QStringList expected;
     for (const QString& second : published)
         expected << "240315/24031510/2403151000" + second + ".bmp";
+    expected.removeDuplicates();
+    expected.sort();
     QCOMPARE(FilesUnder(m_dir->filePath("live")), expected);
     QCOMPARE(
         QDir(m_dir->filePath("live/240315/24031510")).entryList(QDir::Hidden | QDir::Files).size(),
-        published.size());
+        expected.size());
 
     RecordingView atDiskSpeed;
     QCOMPARE(FailureOfRun(atDiskSpeed, Options(m_dir->filePath("disk")), s), QString());

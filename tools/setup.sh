@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libturbojpeg0-dev              # JPEG frames (TurboJPEG)
+  libimage-exiftool-perl         # the JPEG test: exiftool -validate
   libspng-dev                    # PNG frames
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)

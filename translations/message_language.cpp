@@ -11,7 +11,8 @@ std::string MessageLocale() {
 }
 
 bool JapaneseMessages(const std::string& locale) {
-    return locale.compare(0, 2, "ja") == 0 && (locale.size() == 2 || !std::isalpha(static_cast<unsigned char>(locale[2])));
+    return locale.compare(0, 2, "ja") == 0 &&
+           (locale.size() == 2 || !std::isalpha(static_cast<unsigned char>(locale[2])));
 }
 
 MessageLanguage::MessageLanguage(const std::string& locale) {

@@ -214,7 +214,10 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
     RunOptions run = RunOptionsOf(options, context, root);
-    TerminalBoxes terminalBoxes(streams, options.Given(),
+    // Standard output holds the manifest alone when it is there.
+    TerminalStreams viewStreams = streams;
+    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
+    TerminalBoxes terminalBoxes(viewStreams, options.Given(),
                                 [] { return StopSignals::Received() != 0; });
     // Installed system-wide, the summary says where the tree goes when --output does not.
     std::optional<FolderShownBoxes> withFolder;
@@ -234,6 +237,10 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
+    if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
+        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        WritePlannedManifest(settings, run, encodedBytes, planned);
+    }
     if (!confirmation.GoesAhead()) return confirmation.outcome;
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
@@ -252,10 +259,6 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
     RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
     run.roomLeft = [&room] { return room.RoomForAFrame(); };
-
-    // Standard output holds the manifest alone when it is there.
-    TerminalStreams viewStreams = streams;
-    if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
@@ -298,6 +301,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
     const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
     StopSignals stopSignals;
     const MessageLanguage language(context.messageLocale);
+    ForgetOutputError(streams.out);
+    ForgetOutputError(streams.err);
     try {
         CommandOptions options = ParseCommandOptions(arguments, context.today());
         std::optional<UtcZone> utc;

@@ -29,7 +29,8 @@ QString DepthName(ColourDepthChoice depth) {
 // "bmp, jpeg or png".
 QString OneOf(QStringList names) {
     const QString last = names.takeLast();
-    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 template <typename Choice, std::size_t N>
@@ -73,6 +74,8 @@ const Names<FrameFileFormat> kFormatNames = [] {
 const Names<FileTimes> kTimeNames = {{"write", FileTimes::Write}, {"stamp", FileTimes::Stamp}};
 const Names<NameCharset> kCharsetNames = {{"portable", NameCharset::Portable},
                                           {"any", NameCharset::Any}};
+const Names<JpegChroma> kChromaNames = {{"420", JpegChroma::Sub420},
+                                        {"444", JpegChroma::Full444}};
 
 template <typename Value>
 QStringList ValueNames(const Names<Value>& names) {
@@ -217,6 +220,16 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("JPEG quality, 1 to 100 (default %1)").arg(kDefaultJpegQuality),
          [](CommandOptions& o, const std::string& v) {
              o.run.quality = NumberOption(v, "quality", 1, 100, "quality");
+             o.jpegOnly = "quality";
+         }},
+        {"chroma", 0, "SAMPLING",
+         OneOf(ValueNames(kChromaNames)) +
+             QStringLiteral(": JPEG's colour for each 2 x 2 pixels, as\ncameras store it "
+                            "(default), or for every pixel,\nso that the 1-pixel grid stays "
+                            "sharp"),
+         [](CommandOptions& o, const std::string& v) {
+             o.run.chroma = NamedValue(v, "chroma", "sampling", kChromaNames);
+             o.jpegOnly = "chroma";
          }},
         {"jobs", 0, "N",
          QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
@@ -269,7 +282,8 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string& v) { o.run.gaps.seed = SeedOf(v); }},
         {"manifest", 0, "FILE",
          QStringLiteral("a CSV row for each stamp: its path, stamp, bytes\nand written, off, "
-                        "dropped or skipped (-: stdout)"),
+                        "dropped or skipped (-: stdout);\nwith --estimate, planned, off or "
+                        "dropped"),
          [](CommandOptions& o, const std::string& v) {
              if (v.empty()) throw UsageError{QStringLiteral("invalid file '' for '--manifest'")};
              o.manifest = v;
@@ -320,6 +334,12 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
+    // Asked of BMP or PNG frames, it would change nothing: a mistake, not a no-op.
+    if (options.jpegOnly && options.run.fileFormat != FrameFileFormat::Jpeg) {
+        throw UsageError{QStringLiteral("'--%1' is for JPEG frames, not %2 (--format jpeg)")
+                             .arg(QLatin1String(options.jpegOnly),
+                                  QLatin1String(ExtensionOf(options.run.fileFormat) + 1))};
+    }
     if (!options.names.empty()) {
         QString problem;
         options.namePattern = NamePattern::Parse(options.names, ExtensionOf(options.run.fileFormat),
@@ -339,6 +359,7 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("format")) return ValueNames(kFormatNames);
     if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
     if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
+    if (option == QLatin1String("chroma")) return ValueNames(kChromaNames);
     return {};
 }
 

@@ -25,6 +25,7 @@ struct CommandOptions {
     RunSettings settings;
     RunOptions run;  // the rows' part: what to write, on how many jobs; the rest from the context
     bool jobsGiven = false;  // else by the format
+    const char* jpegOnly = nullptr;  // the last option given that only JPEG takes
     CaptionFaceChoice captionFace = CaptionFaceChoice::ByLocale;
     bool live = false;
     bool endGiven = false;

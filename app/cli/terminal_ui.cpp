@@ -55,6 +55,8 @@ void Print(FILE* stream, const QString& text) {
     }
 }
 
+void ForgetOutputError(FILE* stream) { OutputErrors().erase(stream); }
+
 int OutputError(FILE* stream) {
     if (std::fflush(stream) != 0 && OutputErrors().count(stream) == 0)
         OutputErrors()[stream] = errno != 0 ? errno : EIO;

@@ -85,3 +85,5 @@ void PrintMessage(FILE* stream, const QString& text);
 void Print(FILE* stream, const QString& text);
 // 0, or the errno of the first write or flush to `stream` that failed.
 int OutputError(FILE* stream);
+// Forgets what failed on `stream` before: a stream opened since may have the same address.
+void ForgetOutputError(FILE* stream);

@@ -7,10 +7,12 @@
 #include "frame_raster.h"
 
 EncodePool::EncodePool(const RunSettings& settings, const CaptionGlyphs& glyphs,
-                       FrameFileFormat format, int quality, int workers, EncodeCall encode)
+                       FrameFileFormat format, int quality, JpegChroma chroma, int workers,
+                       EncodeCall encode)
     : m_encode(std::move(encode)), m_slots(std::size_t(std::max(workers, 1)) * 2) {
     for (int i = 0; i < std::max(workers, 1); ++i)
-        m_workers.emplace_back([=, this, &glyphs] { Work(settings, glyphs, format, quality); });
+        m_workers.emplace_back(
+            [=, this, &glyphs] { Work(settings, glyphs, format, quality, chroma); });
 }
 
 EncodePool::~EncodePool() {
@@ -45,7 +47,7 @@ void EncodePool::Take(std::vector<std::uint8_t>& file) {
 }
 
 void EncodePool::Work(const RunSettings& settings, const CaptionGlyphs& glyphs,
-                      FrameFileFormat format, int quality) {
+                      FrameFileFormat format, int quality, JpegChroma chroma) {
     const FrameFormat& geometry = FrameFormatOf(settings);
     std::exception_ptr setUp;
     std::optional<FrameRaster> raster;
@@ -55,7 +57,7 @@ void EncodePool::Work(const RunSettings& settings, const CaptionGlyphs& glyphs,
         raster.emplace(geometry.width, geometry.height, geometry.bitsPerPixel);
         PaintFrameBackground(*raster);
         caption.emplace(*raster, glyphs);
-        encoder.emplace(format, quality);
+        encoder.emplace(format, quality, chroma);
     } catch (...) {
         setUp = std::current_exception();  // each frame of this worker fails with it
     }

@@ -19,7 +19,8 @@
 class EncodePool {
 public:
     EncodePool(const RunSettings& settings, const CaptionGlyphs& glyphs, FrameFileFormat format,
-               int quality, int workers, EncodeCall encode = SystemEncodeCall());
+               int quality, JpegChroma chroma, int workers,
+               EncodeCall encode = SystemEncodeCall());
     // Frames not taken are dropped.
     ~EncodePool();
     EncodePool(const EncodePool&) = delete;
@@ -42,7 +43,7 @@ private:
         bool done = false;
     };
     void Work(const RunSettings& settings, const CaptionGlyphs& glyphs, FrameFileFormat format,
-              int quality);
+              int quality, JpegChroma chroma);
 
     EncodeCall m_encode;
     std::vector<Slot> m_slots;

@@ -5,8 +5,8 @@ EncodeCall SystemEncodeCall() {
               std::vector<std::uint8_t>& file) { encoder.Encode(raster, time, file); };
 }
 
-FrameEncoder::FrameEncoder(FrameFileFormat format, int quality) {
-    if (const auto codec = FileFormatOf(format).codec) m_codec = codec(quality);
+FrameEncoder::FrameEncoder(FrameFileFormat format, int quality, JpegChroma chroma) {
+    if (const auto codec = FileFormatOf(format).codec) m_codec = codec({quality, chroma});
 }
 
 FrameEncoder::~FrameEncoder() = default;

@@ -18,15 +18,16 @@ struct StampTime {
     std::int32_t offsetSeconds = 0;
 };
 
-// EXIF's APP1 segment (marker and length included): DateTime and DateTimeOriginal at the
-// local stamp, and OffsetTimeOriginal when the offset is known.
-std::vector<std::uint8_t> ExifSegment(const StampTime& time);
+// EXIF's APP1 segment (marker and length included) of a `width` x `height` frame: the tags
+// EXIF 2.32 requires of a JPEG file, DateTime and DateTimeOriginal at the local stamp, and
+// OffsetTimeOriginal when the offset is known.
+std::vector<std::uint8_t> ExifSegment(const StampTime& time, int width, int height);
 
 // Encodes frames of one geometry in a format that has a codec (IsEncoded); not shared between
 // threads. Throws Failure when the codec fails.
 class FrameEncoder {
 public:
-    FrameEncoder(FrameFileFormat format, int quality);
+    FrameEncoder(FrameFileFormat format, int quality, JpegChroma chroma = JpegChroma::Sub420);
     ~FrameEncoder();
     FrameEncoder(const FrameEncoder&) = delete;
     FrameEncoder& operator=(const FrameEncoder&) = delete;

@@ -1,8 +1,8 @@
 #include "file_formats.h"
 
 // The codecs, each in a file of its own.
-std::unique_ptr<FrameCodec> JpegCodec(int quality);
-std::unique_ptr<FrameCodec> PngCodec(int quality);
+std::unique_ptr<FrameCodec> JpegCodec(const CodecSettings& settings);
+std::unique_ptr<FrameCodec> PngCodec(const CodecSettings& settings);
 
 const std::vector<FileFormatRow>& FileFormats() {
     static const std::vector<FileFormatRow> rows = {

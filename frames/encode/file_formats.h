@@ -24,6 +24,16 @@ public:
                         std::vector<std::uint8_t>& file) = 0;
 };
 
+// How a JPEG frame keeps its colour: for each 2 x 2 pixels (4:2:0, as cameras store it), or for
+// every pixel (4:4:4, so the 1-pixel grid stays sharp).
+enum class JpegChroma { Sub420, Full444 };
+
+// What a codec is asked for: JPEG takes both; PNG, lossless, neither.
+struct CodecSettings {
+    int quality;
+    JpegChroma chroma;
+};
+
 // One row of the table of file formats.
 struct FileFormatRow {
     FrameFileFormat format;
@@ -31,7 +41,7 @@ struct FileFormatRow {
     const char* extension;  // the frame names' ending, ".jpg"
     // Painted and encoded on the pool's threads, its estimate the size of frames encoded; none:
     // BMP, the raster's rows written as they lie, its estimate the format's figure.
-    std::unique_ptr<FrameCodec> (*codec)(int quality);
+    std::unique_ptr<FrameCodec> (*codec)(const CodecSettings& settings);
 };
 
 // Every format, in --help's order.

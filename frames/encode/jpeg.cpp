@@ -8,10 +8,12 @@
 
 namespace {
 
-// Baseline JPEG, 4:2:0, with the stamp in an EXIF segment.
+// Baseline JPEG, 4:2:0 or 4:4:4, with the stamp in an EXIF segment.
 class Jpeg : public FrameCodec {
 public:
-    explicit Jpeg(int quality) : m_quality(quality) {
+    explicit Jpeg(const CodecSettings& settings)
+        : m_quality(settings.quality),
+          m_sampling(settings.chroma == JpegChroma::Full444 ? TJSAMP_444 : TJSAMP_420) {
         m_jpeg = tjInitCompress();
         if (m_jpeg == nullptr) throw CodecFailure("JPEG", tjGetErrorStr2(nullptr));
     }
@@ -25,6 +27,7 @@ public:
 private:
     tjhandle m_jpeg;
     int m_quality;
+    int m_sampling;
 };
 
 void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
@@ -34,7 +37,7 @@ void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
     // The raster as it lies: bottom-up B G R (0) rows.
     const int pixelFormat = raster.BitsPerPixel() == 32 ? TJPF_BGRX : TJPF_BGR;
     if (tjCompress2(m_jpeg, raster.Pixels(), raster.Width(), int(raster.Stride()), raster.Height(),
-                    pixelFormat, &jpeg, &size, TJSAMP_420, m_quality, TJFLAG_BOTTOMUP) != 0) {
+                    pixelFormat, &jpeg, &size, m_sampling, m_quality, TJFLAG_BOTTOMUP) != 0) {
         const std::string why = tjGetErrorStr2(m_jpeg);
         tjFree(jpeg);
         throw CodecFailure("JPEG", why.c_str());
@@ -44,7 +47,7 @@ void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
     std::size_t at = 2;
     if (size > 4 && jpeg[2] == 0xff && jpeg[3] == 0xe0)
         at = 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
-    const std::vector<std::uint8_t> exif = ExifSegment(time);
+    const std::vector<std::uint8_t> exif = ExifSegment(time, raster.Width(), raster.Height());
     file.clear();
     file.reserve(size + exif.size());
     file.insert(file.end(), jpeg, jpeg + at);
@@ -54,4 +57,6 @@ void Jpeg::Encode(const FrameRaster& raster, const StampTime& time,
 
 }  // namespace
 
-std::unique_ptr<FrameCodec> JpegCodec(int quality) { return std::make_unique<Jpeg>(quality); }
+std::unique_ptr<FrameCodec> JpegCodec(const CodecSettings& settings) {
+    return std::make_unique<Jpeg>(settings);
+}

@@ -78,4 +78,4 @@ void Png::Encode(const FrameRaster& raster, const StampTime& time,
 
 }  // namespace
 
-std::unique_ptr<FrameCodec> PngCodec(int) { return std::make_unique<Png>(); }
+std::unique_ptr<FrameCodec> PngCodec(const CodecSettings&) { return std::make_unique<Png>(); }

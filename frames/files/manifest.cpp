@@ -24,6 +24,8 @@ const char* FateName(StampFate fate) {
             return "skipped";
         case StampFate::Rewritten:
             return "rewritten";
+        case StampFate::Planned:
+            return "planned";
     }
     return "";
 }

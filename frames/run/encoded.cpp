@@ -33,8 +33,8 @@ public:
           m_options(options),
           m_result(result),
           m_extension(ExtensionOf(options.fileFormat)),
-          m_pool(settings, glyphs, options.fileFormat, options.quality, options.jobs,
-                 options.encode) {}
+          m_pool(settings, glyphs, options.fileFormat, options.quality, options.chroma,
+                 options.jobs, options.encode) {}
 
     void Run();
 

@@ -43,7 +43,7 @@ std::int64_t EncodedFrameBytes(const RunSettings& settings, const RunOptions& op
     const FrameFormat& format = FrameFormatOf(settings);
     FrameRaster raster(format.width, format.height, format.bitsPerPixel);
     PaintFrameBackground(raster);
-    FrameEncoder encoder(options.fileFormat, options.quality);
+    FrameEncoder encoder(options.fileFormat, options.quality, options.chroma);
     StampTime time;
     time.year = settings.RunDate.year();
     time.month = settings.RunDate.month();

@@ -21,7 +21,7 @@ FrameWriter::FrameWriter(const RunSettings& settings, const CaptionGlyphs& glyph
       m_files(files),
       m_encode(options.encode) {
     if (IsEncoded(options.fileFormat))
-        m_encoder.emplace(options.fileFormat, options.quality);
+        m_encoder.emplace(options.fileFormat, options.quality, options.chroma);
     for (const iovec& part : FrameFilePartsOf(m_header, m_raster)) m_bmpBytes += part.iov_len;
 }
 

@@ -60,6 +60,7 @@ struct RunWhat {
     FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;  // JPEG's
+    JpegChroma chroma = JpegChroma::Sub420;
     QFont captionFont;
     FileTimes fileTimes = FileTimes::Write;
     const NamePattern* names = nullptr;  // each frame's path under the root; none: the default
@@ -129,6 +130,18 @@ inline std::int64_t EncodedFrameKB(const RunSettings& settings, const RunOptions
 // the run at the frame where it happened: what was written stays, every frame whole, the cursor and
 // progress bar are restored, no message is shown. A stop request does the same without one.
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options);
+
+// What the run would write, without writing: into `manifest`, a row for each stamp the run would
+// reach, "planned" with its frame's bytes (an encoded frame's `encodedBytes`, the estimate's
+// bound), or "off" or "dropped" as the gaps say. Finishes the manifest.
+void WritePlannedManifest(const RunSettings& settings, const RunOptions& options,
+                          std::int64_t encodedBytes, Manifest& manifest);
+
+// What the run would write, without writing: into `manifest`, a row for each stamp the run would
+// reach, "planned" with its frame's bytes (an encoded frame's `encodedBytes`, the estimate's
+// bound), or "off" or "dropped" as the gaps say. Finishes the manifest.
+void WritePlannedManifest(const RunSettings& settings, const RunOptions& options,
+                          std::int64_t encodedBytes, Manifest& manifest);
 
 // The frames RunFrames writes for `settings` and `options`: CountFrames times the days, or for a
 // live run CountLiveFrames from `liveFrom`, less the gaps. The estimate counts with it too.

@@ -19,6 +19,7 @@ enum class StampFate {
     // Live: written again when the clock, stepped back, showed its time again, replacing the
     // frame written before.
     Rewritten,
+    Planned,  // an estimate's: the run would write it
 };
 
 // A span of each day's local time, in seconds from midnight, its end exclusive.

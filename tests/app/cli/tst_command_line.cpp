@@ -111,6 +111,10 @@ private slots:
     void theProgram_data();
     void theProgram();
     void installedSystemWideWritesToTheUsersFolder();
+    void estimateWritesThePlannedManifest_data();
+    void estimateWritesThePlannedManifest();
+    void chromaReachesTheFrames_data();
+    void chromaReachesTheFrames();
     void messagesFollowTheLocale_data();
     void messagesFollowTheLocale();
     void theWindowKeepsItsTextsAfterAnEnglishRun();
@@ -253,6 +257,13 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("quality 0", "--format jpeg --quality 0",
           "invalid quality '0' for '--quality' (1 to 100)");
     usage("quality 101", "--quality=101", "invalid quality '101' for '--quality' (1 to 100)");
+    // What only JPEG takes, asked of other frames.
+    usage("quality of BMP", "--quality 50",
+          "'--quality' is for JPEG frames, not bmp (--format jpeg)");
+    usage("chroma of PNG", "--chroma=444 --format png",
+          "'--chroma' is for JPEG frames, not png (--format jpeg)");
+    usage("chroma 422", "--format jpg --chroma 422",
+          "invalid sampling '422' for '--chroma' (420 or 444)");
     usage("jobs 0", "--jobs 0", "invalid number of jobs '0' for '--jobs' (1 to 64)");
     // A names pattern is refused before the question, whatever else is asked for.
     const auto names = [&](const char* tag, const QString& arguments, const QString& pattern,
@@ -988,7 +999,8 @@ void tst_CommandLine::theProgram_data() {
     QTest::addColumn<QString>("output");  // a line of standard output or error
     QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
     QTest::newRow("version") << "--version" << int(kExitDone)
-                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
+                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) +
+                                    VersionCommit();
     QTest::newRow("unknown option")
         << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
     // Disk or no disk, a run nobody can confirm is refused.
@@ -1039,7 +1051,8 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     QCOMPARE(FilesUnder(user).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
     // The summary says where.
-    QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"), qPrintable(m_err->Text()));
+    QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"),
+             qPrintable(m_err->Text()));
     m_context.messageLocale = "C";
     QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
     QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
@@ -1069,10 +1082,12 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("fault");  // "", "full", "open", "write"
     QTest::addColumn<QString>("shown");  // standard output, then standard error
-    const QString en = "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\n"
-                       "Free on the disk: ";
-    const QString ja = "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
-                       "ハードディスクの残:";
+    const QString en =
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\n"
+        "Free on the disk: ";
+    const QString ja =
+        "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+        "ハードディスクの残:";
     const QString frame = "@/240315/24031500/240315000000.bmp";
     const struct {
         const char* name;
@@ -1086,8 +1101,7 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
         {"no room", "--yes", "full",
          "dayframes: less than 500 MB would stay free on the disk\n" + en + "100MB\n",
          "dayframes: 無茶だ、やめろ\n" + ja + "100MB\n"},
-        {"the question", "", "", "Write these frames?\n" + en,
-         "本当にやる?\n" + ja},
+        {"the question", "", "", "Write these frames?\n" + en, "本当にやる?\n" + ja},
         {"a frame not made", "--yes", "open",
          "dayframes: cannot create the file \"" + frame + "\" (",
          "dayframes: ファイル \"" + frame + "\" ("},
@@ -1102,10 +1116,14 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
         }
     }
     QTest::newRow("LANG=en_US.UTF-8 speaks English")
-        << "en_US.UTF-8" << "--start 5 --end 3" << ""
+        << "en_US.UTF-8"
+        << "--start 5 --end 3"
+        << ""
         << "dayframes: the end hour is not after the start hour\n";
-    QTest::newRow("LANG=ja keeps Japanese")
-        << "ja" << "--start 5 --end 3" << "" << "dayframes: そんなアホな時間設定があるかい\n";
+    QTest::newRow("LANG=ja keeps Japanese") << "ja"
+                                            << "--start 5 --end 3"
+                                            << ""
+                                            << "dayframes: そんなアホな時間設定があるかい\n";
 }
 
 void tst_CommandLine::messagesFollowTheLocale() {
@@ -1156,11 +1174,21 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet_data() {
     QTest::addColumn<QString>("lcMessages");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<bool>("japanese");
-    QTest::newRow("LANG") << "" << "" << "ja_JP.UTF-8" << true;
-    QTest::newRow("LC_MESSAGES over LANG") << "" << "C" << "ja_JP.UTF-8" << false;
-    QTest::newRow("LC_ALL over both") << "ja_JP.eucJP" << "C" << "C" << true;
-    QTest::newRow("none") << "" << "" << "" << false;
-    QTest::newRow("not ja: jv") << "" << "" << "jv_ID.UTF-8" << false;
+    QTest::newRow("LANG") << ""
+                          << ""
+                          << "ja_JP.UTF-8" << true;
+    QTest::newRow("LC_MESSAGES over LANG") << ""
+                                           << "C"
+                                           << "ja_JP.UTF-8" << false;
+    QTest::newRow("LC_ALL over both") << "ja_JP.eucJP"
+                                      << "C"
+                                      << "C" << true;
+    QTest::newRow("none") << ""
+                          << ""
+                          << "" << false;
+    QTest::newRow("not ja: jv") << ""
+                                << ""
+                                << "jv_ID.UTF-8" << false;
 }
 
 // Read from the environment as setlocale(3) reads LC_MESSAGES.
@@ -1179,6 +1207,79 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
     qputenv("LC_MESSAGES", lcMessages.toLatin1());
     qputenv("LANG", lang.toLatin1());
     QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
+}
+
+void tst_CommandLine::chromaReachesTheFrames_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("luma");  // the luma's sampling factors in the frame header
+    QTest::newRow("default") << "" << 0x22;
+    QTest::newRow("420") << "--chroma 420" << 0x22;
+    QTest::newRow("444") << "--chroma=444" << 0x11;
+    QTest::newRow("444, several jobs") << "--chroma=444 --jobs 3" << 0x11;
+    QTest::newRow("444, one job") << "--chroma=444 --jobs 1" << 0x11;
+}
+
+// Each frame of the run, on one thread or several, sampled as asked.
+void tst_CommandLine::chromaReachesTheFrames() {
+    QFETCH(QString, arguments);
+    QFETCH(int, luma);
+    const int status = Run(Args("--format jpeg --yes --interval 15 --end 1 " + arguments));
+    QVERIFY2(status == kExitDone, qPrintable(m_err->Text()));
+    const QStringList files = FilesUnder(Root());
+    QCOMPARE(files.size(), 240);
+    for (const QString& name : {files.first(), files.last()}) {
+        const QByteArray jpeg = ReadAll(Root() + '/' + name);
+        const qsizetype sof = jpeg.indexOf("\xff\xc0");
+        QVERIFY(sof > 0);
+        QCOMPARE(int(quint8(jpeg[sof + 11])), luma);
+    }
+}
+
+void tst_CommandLine::estimateWritesThePlannedManifest_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<bool>("toStandardOutput");
+    QTest::newRow("gaps, two days, a file")
+        << "--off 00:30-00:45 --drop 20 --seed 7 --days 2" << false;
+    QTest::newRow("names with the frame's number, JPEG")
+        << "--names cam/%Y%m%d/%H%M%S-%5N --drop 10 --format jpeg --chroma 444 --end 1" << false;
+    QTest::newRow("stdout, several writers") << "--drop 5 --jobs 3 --interval 10" << true;
+}
+
+// The estimate's manifest is the run's, row for row, before it: "planned" where the run writes
+// the frame (BMP: its very bytes; JPEG: at most the bound), off and dropped where it does not,
+// the names a pattern gives; and no frame is written.
+void tst_CommandLine::estimateWritesThePlannedManifest() {
+    QFETCH(QString, arguments);
+    QFETCH(bool, toStandardOutput);
+    const QString plan = m_dir->filePath("plan.csv");
+    QCOMPARE(
+        Run(Args("--estimate --manifest " + (toStandardOutput ? "-" : plan) + ' ' + arguments)),
+        int(kExitDone));
+    QCOMPARE(FilesUnder(Root()), QStringList());
+    QString planned = toStandardOutput ? m_out->Text() : QString::fromUtf8(ReadAll(plan));
+    // Standard output holds the manifest alone; the summary goes to standard error.
+    if (toStandardOutput)
+        QVERIFY2(m_err->Text().startsWith(kSummary240.section(u'\n', 0, 0)),
+                 qPrintable(m_err->Text()));
+    QVERIFY2(planned.contains(",planned\r\n"), qPrintable(planned.left(200)));
+    QVERIFY(!planned.contains(",written\r\n"));
+
+    const QString run = m_dir->filePath("run.csv");
+    QCOMPARE(Run(Args("--yes --manifest " + run + ' ' + arguments)), int(kExitDone));
+    const QStringList plannedRows = planned.replace(",planned\r\n", ",written\r\n").split("\r\n");
+    const QStringList runRows = QString::fromUtf8(ReadAll(run)).split("\r\n");
+    QCOMPARE(plannedRows.size(), runRows.size());
+    // A BMP frame's bytes exactly; an encoded one's at most the estimate's bound.
+    const bool encoded = arguments.contains("--format jpeg");
+    for (qsizetype i = 0; i < runRows.size(); ++i) {
+        const QStringList p = plannedRows[i].split(u','), r = runRows[i].split(u',');
+        if (!encoded || p.size() < 4 || r.size() < 4) {
+            QCOMPARE(plannedRows[i], runRows[i]);
+            continue;
+        }
+        QCOMPARE(QStringList({p[0], p[1], p[3]}), QStringList({r[0], r[1], r[3]}));
+        QVERIFY2(p[2].toLongLong() >= r[2].toLongLong(), qPrintable(p[2] + " < " + r[2]));
+    }
 }
 
 QTEST_MAIN(tst_CommandLine)

@@ -246,7 +246,7 @@ void tst_Formats::readersSeeTheFrameAndItsStamp() {
     QCOMPARE(exif.Text(0x9011, true), QString());  // no offset at disk speed
 }
 
-// Live, the offset of the zone the frame was recorded in: +05:45.
+// Live, the offset of the zone the frame was recorded in: +05:45; the chroma as asked.
 void tst_Formats::liveJpegCarriesTheZonesOffset() {
     const ZoneForTest inZone("Asia/Kathmandu");
     const RunSettings s = EightToNine();
@@ -256,10 +256,16 @@ void tst_Formats::liveJpegCarriesTheZonesOffset() {
     RunOptions options = Options(m_dir->path(), FrameFileFormat::Jpeg);
     options.live = &clock;
     options.liveFrom = fake.now;
+    options.chroma = JpegChroma::Full444;
     Write(s, options, 2);
-    const ExifReader exif(ReadAll(FramePath(m_dir->path(), "0015", ".jpg")));
+    const QByteArray jpeg = ReadAll(FramePath(m_dir->path(), "0015", ".jpg"));
+    const ExifReader exif(jpeg);
     QCOMPARE(exif.Text(0x9003, true), QStringLiteral("2024:03:15 08:00:15"));
     QCOMPARE(exif.Text(0x9011, true), QStringLiteral("+05:45"));
+    // Sampled as asked: the luma's factors in the frame header, 1 x 1 for 4:4:4.
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    QVERIFY(sof > 0);
+    QCOMPARE(int(quint8(jpeg[sof + 11])), 0x11);
 }
 
 void tst_Formats::severalJobsWriteInStampOrder_data() {

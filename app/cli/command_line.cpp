@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <ctime>
 
-#include "encode_pool.h"
 #include <optional>
 
 #include "executable.h"
@@ -17,6 +16,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "run_threads.h"
 #include "room_watch.h"
 #include "stop_signals.h"
 
@@ -122,6 +122,30 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
+// The run's writers and encoders: --jobs, or the machine's choice for the format and the disk
+// of `root`; `used` says which: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
+RunThreads ThreadsOf(const CommandOptions& options, const CommandLineContext& context,
+                     const std::string& root, QString& used) {
+    const FrameFileFormat format = options.run.fileFormat;
+    const int jobs = options.run.jobs;
+    const int cores = options.jobsGiven ? 0 : context.cores();
+    const bool rotating = !options.jobsGiven && context.rotatingDisk(root);
+    const RunThreads threads = options.jobsGiven ? RunThreads{jobs, jobs}
+                                                 : MachineThreads(format, cores, rotating);
+    if (options.live) {
+        used = QStringLiteral("1 writer, in stamp order (live)");
+        return threads;
+    }
+    used = QStringLiteral("%1 writer%2").arg(threads.writers).arg(threads.writers == 1 ? "" : "s");
+    if (IsEncoded(format)) used += QStringLiteral(", %1 encoding").arg(threads.jobs);
+    used += options.jobsGiven ? QStringLiteral(" (--jobs)")
+                              : QStringLiteral(" (%1 cores, a disk that %2)")
+                                    .arg(cores)
+                                    .arg(rotating ? QStringLiteral("rotates")
+                                                  : QStringLiteral("does not rotate"));
+    return threads;
+}
+
 // A pattern whose paths the system cannot take under `root`, or that names two stamps of the
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
@@ -163,15 +187,16 @@ private:
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
-                        const std::string& root) {
+                        const std::string& root, QString& threadsUsed) {
     RunOptions run = options.run;
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    // BMP keeps one writer, in stamp order, as the window writes, unless told.
-    if (!options.jobsGiven) run.jobs = IsEncoded(run.fileFormat) ? DefaultJobs() : 1;
+    const RunThreads threads = ThreadsOf(options, context, root, threadsUsed);
+    run.jobs = threads.jobs;
+    run.writers = threads.writers;
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -213,7 +238,8 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
-    RunOptions run = RunOptionsOf(options, context, root);
+    QString threadsUsed;
+    RunOptions run = RunOptionsOf(options, context, root, threadsUsed);
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
@@ -259,6 +285,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
     RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
     run.roomLeft = [&room] { return room.RoomForAFrame(); };
+    if (options.verbose) PrintMessage(streams.err, threadsUsed);
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
@@ -292,6 +319,8 @@ CommandLineContext SystemCommandLineContext() {
     context.messageLocale = MessageLocale();
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
+    context.cores = SystemCores;
+    context.rotatingDisk = SystemRotatingDisk;
     return context;
 }
 

@@ -232,9 +232,9 @@ std::vector<Row> MakeProgramOptions() {
              o.jpegOnly = "chroma";
          }},
         {"jobs", 0, "N",
-         QStringLiteral("threads that paint and encode JPEG or PNG frames\n(default: the cores, "
-                        "at most 8), or BMP writers,\neach on a quarter of an hour at a time "
-                        "(default 1);\n1 to 64"),
+         QStringLiteral("writers, each on a quarter of an hour at a time, and\nthreads that "
+                        "paint and encode JPEG or PNG frames;\n1 to 64 (default: from the cores, "
+                        "the format and the\ndisk; --verbose says)"),
          [](CommandOptions& o, const std::string& v) {
              o.run.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
              o.jobsGiven = true;
@@ -292,6 +292,8 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string&) { o.yes = true; }},
         {"estimate", 0, nullptr, QStringLiteral("print the summary and write nothing"),
          [](CommandOptions& o, const std::string&) { o.estimate = true; }},
+        {"verbose", 0, nullptr, QStringLiteral("say how many writers and encoders the run takes"),
+         [](CommandOptions& o, const std::string&) { o.verbose = true; }},
         {"help", 'h', nullptr, QStringLiteral("show this help"),
          [](CommandOptions& o, const std::string&) { o.help = true; }},
         {"version", 'v', nullptr, QStringLiteral("show the version"),

@@ -37,6 +37,7 @@ struct CommandOptions {
     bool utc = false;
     bool yes = false;
     bool estimate = false;
+    bool verbose = false;
     bool help = false;
     bool version = false;
 

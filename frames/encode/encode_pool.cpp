@@ -89,8 +89,3 @@ void EncodePool::Work(const RunSettings& settings, const CaptionGlyphs& glyphs,
         m_done.notify_all();
     }
 }
-
-int DefaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 8u));
-}

@@ -56,6 +56,3 @@ private:
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
 };
-
-// The number of workers a run takes by default: the cores, at most 8.
-int DefaultJobs();

@@ -37,14 +37,17 @@ void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const st
     ShowProgressFor(view, result.planned);
     record.Flush();  // a manifest that cannot be written ends the run before its frames
 
-    FrameWriter writer(settings, glyphs, files, options);
+    // Live on one writer; at disk speed on one or several.
+    const int writers = options.writers > 0 ? options.writers : options.jobs;
     if (turns) {
+        FrameWriter writer(settings, glyphs, files, options);
         RecordLive(settings, root, writer, files, record, view, options, *turns, result);
-    } else if (!writer.Encodes() && options.jobs > 1) {
-        WriteSpansAtDiskSpeed(settings, root, glyphs, disk, view, options, result);
-    } else if (writer.Encodes()) {
+    } else if (writers > 1) {
+        WriteSpansAtDiskSpeed(settings, root, glyphs, disk, view, options, writers, result);
+    } else if (options.fileFormat != FrameFileFormat::Bmp) {
         WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options, result);
     } else {
+        FrameWriter writer(settings, glyphs, files, options);
         WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
     }
     files.Flush();  // also after a stop: every frame counted is at its name

@@ -70,7 +70,10 @@ struct RunWhat {
 struct RunHow {
     std::function<std::string()> outputRoot;  // a folder ending in '/'
     FileCalls fileCalls = SystemFileCalls();
-    int jobs = 1;  // JPEG and PNG: the threads that paint and encode; BMP: writers, on quarter hours
+    // At disk speed: the writers, each on a quarter of an hour at a time, and for JPEG and PNG
+    // the threads that paint and encode, spread over them. Live: one writer, `jobs` encoding.
+    int jobs = 1;
+    int writers = 0;  // 0: as many as `jobs`; 1: one, in stamp order
     EncodeCall encode = SystemEncodeCall();
     // A live camera: each frame written when this clock reaches its stamp (local time) and
     // published whole; stamps before `liveFrom` are not part of the run.

@@ -21,20 +21,22 @@ void WriteAtDiskSpeed(const RunSettings& settings, const std::string& root, Fram
                       Recorder& record, RunView& view, const RunOptions& options,
                       RunResult& result);
 
-// BMP on several writers: each takes the next quarter of an hour of the schedule (a minute
-// where a names pattern's folders change within it), with its own folders, files and raster; the progress and the stop are the run's. A failure in any writer
-// ends the run (the others end after the frame they are writing). The manifest's rows of each
-// span are taken in in the schedule's order, once the spans before it are done.
+// Several writers: each takes the next quarter of an hour of the schedule (a minute where a names
+// pattern's folders change within it), with its own folders, files and raster (JPEG and PNG: its
+// own share of the `options.jobs` encoders), so that no one thread's file creation bounds the
+// run; within a span the frames come in stamp order. The progress and the stop are the run's. A
+// failure in any writer ends the run (the others end after the frame they are writing). The
+// manifest's rows of each span are taken in in the schedule's order, once the spans before it are
+// done.
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                            const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
-                           const RunOptions& options, RunResult& result);
+                           const RunOptions& options, int writers, RunResult& result);
 
 // A manifest lists a frame only once it is durable; a live frame is whole at its name.
 Publication PublicationOf(const RunOptions& options);
 
-// Every stamp of every day as fast as the disk takes them, painted and encoded ahead on the pool's
-// threads, written here in stamp order. A stamp's row, file time and progress come with its
-// write, so a stop or a failure leaves nothing counted that is not there.
+// Every stamp of every day as fast as the disk takes them, on one writer fed by all the
+// `options.jobs` encoders (EncodedWriter).
 void WriteEncodedAtDiskSpeed(const RunSettings& settings, const std::string& root,
                              const CaptionGlyphs& glyphs, FrameFiles& files, Recorder& record,
                              RunView& view, const RunOptions& options, RunResult& result);

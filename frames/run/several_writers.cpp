@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "encoded_writer.h"
 #include "manifest.h"
 #include "run_paths.h"
 #include "write_date.h"
@@ -67,6 +69,11 @@ struct SpanRows {
     Manifest* Rows() { return part ? &*part : nullptr; }
 };
 
+// One span's stamps written by one writer: `settings` its hour, `minutes` its quarter,
+// `counter` the frames written before each of them.
+using SpanWrite = std::function<void(const RunSettings& settings, const QDate& date,
+                                     Recorder& record, std::uint64_t& counter, Minutes minutes)>;
+
 class SeveralWriters {
 public:
     SeveralWriters(const RunSettings& settings, const std::string& root,
@@ -87,11 +94,12 @@ public:
             CountBefore(settings, options, m_spans);
     }
 
-    void Run(RunResult& result);
+    void Run(int writers, int encoders, RunResult& result);
 
 private:
-    void WriteSpans();
-    void WriteSpan(Span& span, FrameFiles& files, FrameWriter& writer);
+    void WriteSpans(int encoders);
+    void TakeSpans(FrameFiles& files, const SpanWrite& write);
+    void WriteSpan(Span& span, FrameFiles& files, const SpanWrite& write);
     void Done(Span& span, FrameFiles& files, SpanRows& rows);
     void Watch(RunResult& result);
     void CatchUp();
@@ -118,29 +126,39 @@ private:
     std::size_t m_taken = 0;  // spans whose rows are in the manifest
 };
 
-void SeveralWriters::Run(RunResult& result) {
-    std::vector<std::thread> writers;
-    for (int i = 0; i < std::min<int>(m_options.jobs, int(m_spans.size())); ++i)
-        writers.emplace_back([this] { WriteSpans(); });
+void SeveralWriters::Run(int writers, int encoders, RunResult& result) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < std::min<int>(writers, int(m_spans.size())); ++i)
+        threads.emplace_back([this, encoders] { WriteSpans(encoders); });
     Watch(result);
-    for (std::thread& writer : writers) writer.join();
+    for (std::thread& thread : threads) thread.join();
     result.written = m_written;
     if (m_failure) std::rethrow_exception(m_failure);
 }
 
-// One writer: spans in turn until none is left or the run stops.
-void SeveralWriters::WriteSpans() {
+// One writer, with its own files and raster or encoders: spans in turn until none is left or the
+// run stops.
+void SeveralWriters::WriteSpans(int encoders) {
     try {
         FrameFiles files(m_disk, PublicationOf(m_options));
-        FrameWriter writer(m_settings, m_glyphs, files, m_options);
-        for (;;) {
-            std::size_t index;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_stop || m_next == m_spans.size()) return;
-                index = m_next++;
-            }
-            WriteSpan(m_spans[index], files, writer);
+        const std::function<void()> written = [this] {
+            m_written.fetch_add(1, std::memory_order_relaxed);
+        };
+        const std::function<bool()> goesOn = [this] { return !m_stop; };
+        if (m_options.fileFormat == FrameFileFormat::Bmp) {
+            FrameWriter writer(m_settings, m_glyphs, files, m_options);
+            TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
+                                 std::uint64_t& counter, Minutes minutes) {
+                WriteDate(one, date, m_root, writer, record, m_options, counter, written, goesOn,
+                          minutes);
+            });
+        } else {
+            EncodedWriter writer(m_settings, m_glyphs, m_options, encoders);
+            TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
+                                 std::uint64_t& counter, Minutes minutes) {
+                writer.WriteDate(one, date, m_root, files, record, m_options, counter, written,
+                                 goesOn, minutes);
+            });
         }
     } catch (...) {
         std::lock_guard lock(m_mutex);
@@ -149,7 +167,19 @@ void SeveralWriters::WriteSpans() {
     }
 }
 
-void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, FrameWriter& writer) {
+void SeveralWriters::TakeSpans(FrameFiles& files, const SpanWrite& write) {
+    for (;;) {
+        std::size_t index;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop || m_next == m_spans.size()) return;
+            index = m_next++;
+        }
+        WriteSpan(m_spans[index], files, write);
+    }
+}
+
+void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, const SpanWrite& write) {
     RunSettings one = m_settings;
     one.StartHour = span.hour;
     one.EndHour = std::uint8_t(span.hour + 1);
@@ -157,10 +187,8 @@ void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, FrameWriter& write
     Recorder record(rows.Rows(), m_root, files);
     try {
         std::uint64_t counter = span.counter;
-        WriteDate(
-            one, m_settings.RunDate.addDays(span.day), m_root, writer, record, m_options, counter,
-            [&] { m_written.fetch_add(1, std::memory_order_relaxed); }, [&] { return !m_stop; },
-            {span.minute, span.minute + span.minutes});
+        write(one, m_settings.RunDate.addDays(span.day), record, counter,
+              {span.minute, span.minute + span.minutes});
         files.Flush();
     } catch (...) {
         Done(span, files, rows);
@@ -215,6 +243,7 @@ void SeveralWriters::CatchUp() {
 
 void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
                            const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
-                           const RunOptions& options, RunResult& result) {
-    SeveralWriters(settings, root, glyphs, disk, view, options).Run(result);
+                           const RunOptions& options, int writers, RunResult& result) {
+    SeveralWriters(settings, root, glyphs, disk, view, options)
+        .Run(writers, std::max(options.jobs / writers, 1), result);
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "box_answerer.h"
@@ -103,6 +105,8 @@ private slots:
     void manifestOfARun();
     void encodedFramesFromTheCommandLine_data();
     void encodedFramesFromTheCommandLine();
+    void threadsFromTheMachineUnlessTold_data();
+    void threadsFromTheMachineUnlessTold();
     void diskFilledDuringTheRun_data();
     void diskFilledDuringTheRun();
     void lostOutputIsAFailure_data();
@@ -847,6 +851,61 @@ void tst_CommandLine::liveStartsAfterTheQuestion() {
     QVERIFY2(m_err->Text().endsWith("dayframes: stopped by SIGTERM after 1 of 5 frames, 0 skipped; "
                                     "those written stay, every one whole\n"),
              qPrintable(m_err->Text()));
+}
+
+void tst_CommandLine::threadsFromTheMachineUnlessTold_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<bool>("rotating");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("jpeg") << "--format jpeg" << 4 << false
+                          << "4 writers, 4 encoding (4 cores, a disk that does not rotate)";
+    QTest::newRow("png, many cores") << "--format png" << 15 << false
+                                     << "8 writers, 8 encoding (15 cores, a disk that does not "
+                                        "rotate)";
+    QTest::newRow("jpeg, rotating") << "--format jpeg" << 4 << true
+                                    << "1 writer, 4 encoding (4 cores, a disk that rotates)";
+    QTest::newRow("bmp") << "" << 15 << false
+                         << "4 writers (15 cores, a disk that does not rotate)";
+    QTest::newRow("bmp, rotating") << "" << 15 << true
+                                   << "1 writer (15 cores, a disk that rotates)";
+    QTest::newRow("--jobs over a rotating disk") << "--format png --jobs 3" << 15 << true
+                                                 << "3 writers, 3 encoding (--jobs)";
+}
+
+// Without --jobs the run's writers and encoders come from the cores, the format and the output
+// folder's disk (one writer, in stamp order, where it rotates); --jobs overrides; --verbose says
+// which. The tree is whole either way.
+void tst_CommandLine::threadsFromTheMachineUnlessTold() {
+    QFETCH(QString, args);
+    QFETCH(int, cores);
+    QFETCH(bool, rotating);
+    QFETCH(QString, used);
+    m_context.cores = [cores] { return cores; };
+    QString asked;
+    m_context.rotatingDisk = [&](const std::string& folder) {
+        asked = QString::fromStdString(folder);
+        return rotating;
+    };
+    QStringList created;
+    std::mutex createdMutex;
+    m_context.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            std::lock_guard lock(createdMutex);
+            created << QString::fromLatin1(name);
+        }
+        return ::openat(folder, name, flags, mode);
+    };
+    QCOMPARE(Run(Args("--yes --verbose " + args)), int(kExitDone));
+    QVERIFY2(m_err->Text().contains("dayframes: " + used + '\n'), qPrintable(m_err->Text()));
+    if (!args.contains("--jobs")) QCOMPARE(asked, Root() + '/');
+    QCOMPARE(FilesUnder(Root()).size(), 240);
+    QCOMPARE(created.size(), 240);
+    if (used.startsWith("1 writer")) {
+        QStringList sorted = created;
+        sorted.sort();
+        QCOMPARE(created, sorted);
+    }
 }
 
 // With --yes the summary's count and the run's are one: counted from one start instant, even

@@ -156,12 +156,16 @@ private slots:
     void faultEndsTheRunAtThatFrame();
     void runStaysWithinTheEstimate_data();
     void runStaysWithinTheEstimate();
+    void severalWritersTakeQuartersOfAnHour_data();
+    void severalWritersTakeQuartersOfAnHour();
 
 private:
     RunOptions Options(const QString& root, FrameFileFormat format = FrameFileFormat::Bmp) const {
         RunOptions options = TestRunOptions(root);
         options.fileFormat = format;
+        // One writer, in stamp order, fed by three encoders, unless a test asks for more.
         options.jobs = format == FrameFileFormat::Bmp ? 1 : 3;
+        options.writers = 1;
         return options;
     }
     // The first `frames` frames of 08:00-09:00 at 15 s.
@@ -274,7 +278,8 @@ void tst_Formats::severalJobsWriteInStampOrder_data() {
     QTest::newRow("png") << int(FrameFileFormat::Png);
 }
 
-// Four threads encode; the frames are created in stamp order, each whole, every one there.
+// Four threads encode for one writer: the frames are created in stamp order, each whole, every
+// one there.
 void tst_Formats::severalJobsWriteInStampOrder() {
     QFETCH(int, format);
     RunOptions options = Options(m_dir->path(), FrameFileFormat(format));
@@ -383,6 +388,127 @@ void tst_Formats::runStaysWithinTheEstimate() {
     QVERIFY2(written <= estimated * 101 / 100,
              qPrintable(QStringLiteral("%1 written, %2 estimated").arg(written).arg(estimated)));
     QVERIFY2(written > estimated / 2, qPrintable(QString::number(written)));
+}
+
+void tst_Formats::severalWritersTakeQuartersOfAnHour_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("ending");
+    for (const FrameFileFormat format : {FrameFileFormat::Bmp, FrameFileFormat::Jpeg}) {
+        QTest::addRow("%s, whole run", ExtensionOf(format) + 1) << int(format) << "";
+        QTest::addRow("%s, a write fails", ExtensionOf(format) + 1) << int(format) << "fail";
+        QTest::addRow("%s, stopped", ExtensionOf(format) + 1) << int(format) << "stop";
+    }
+    QTest::newRow("jpg, an encoding fails") << int(FrameFileFormat::Jpeg) << "encode";
+    QTest::newRow("png, whole run") << int(FrameFileFormat::Png) << "";
+}
+
+// Four writers, each on its own quarters of an hour (each fed by its own encoder for JPEG and
+// PNG): the tree of one writer, byte for byte, its manifest in the schedule's order, the progress
+// over all. A failure in one writer, or a stop, ends them all with every frame there whole and
+// listed, the failing one not.
+void tst_Formats::severalWritersTakeQuartersOfAnHour() {
+    QFETCH(int, format);
+    QFETCH(QString, ending);
+    const auto fileFormat = FrameFileFormat(format);
+    RunSettings s = EightToNine();
+    s.EndHour = 12;
+    Write(s, Options(m_dir->filePath("one"), fileFormat), 960);
+
+    // The stop is asked for once every writer waits in a write past the 300th; they go on only
+    // once the run has taken the stop in (its manifest's next tick), so a writer that went on
+    // after it is seen, however the threads are scheduled.
+    std::mutex stopMutex;
+    std::condition_variable stopTaken;
+    int waiting = 0;
+    bool asked = false;
+    bool taken = false;
+    int late = 0;  // frames begun after the stop was asked for
+    FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
+    Manifest manifest(file, QStringLiteral("m.csv"), [&] {
+        std::lock_guard lock(stopMutex);
+        if (asked && !taken) {
+            taken = true;
+            stopTaken.notify_all();
+        }
+        return std::int64_t(0);
+    });
+    RunOptions options = Options(m_dir->filePath("four"), fileFormat);
+    options.jobs = 4;
+    options.writers = 4;
+    options.manifest = &manifest;
+    std::atomic<int> encodes = 0;
+    options.encode = [&](FrameEncoder& encoder, const FrameRaster& raster, const StampTime& time,
+                         std::vector<std::uint8_t>& out) {
+        if (ending == "encode" && ++encodes == 300) throw Failure(QStringLiteral("encoding failed"));
+        encoder.Encode(raster, time, out);
+    };
+    std::atomic<int> writes = 0;
+    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
+        const int write = ++writes;
+        if (ending == "fail" && write == 300) {
+            errno = EIO;
+            return -1;
+        }
+        if (ending == "stop") {
+            std::unique_lock lock(stopMutex);
+            if (asked) {
+                ++late;
+            } else if (write > 300) {
+                ++waiting;
+                stopTaken.wait_for(lock, std::chrono::seconds(30), [&] { return taken; });
+            }
+        }
+        return ::writev(fd, parts, count);
+    };
+    RecordingView view;
+    options.stopRequested = [&] {
+        if (ending != "stop") return false;
+        std::lock_guard lock(stopMutex);
+        return asked = asked || waiting == options.jobs;
+    };
+    QString failure;
+    RunResult result;
+    try {
+        result = RunFrames(s, view, options);
+    } catch (const Failure& f) {
+        failure = f.Detail();
+    }
+    std::fclose(file);
+    QCOMPARE(failure.isEmpty(), ending.isEmpty() || ending == "stop");
+    if (!failure.isEmpty()) {
+        const QString failed = failure.section(QStringLiteral(": "), 0, 0);
+        QVERIFY2(failed.endsWith(ExtensionOf(fileFormat)) && !QFileInfo::exists(failed),
+                 qPrintable(failure));
+        QVERIFY2(failure.endsWith(ending == "fail" ? SystemErrorText(EIO) : "encoding failed"),
+                 qPrintable(failure));
+    }
+    const QStringList files = FilesUnder(m_dir->filePath("four"));
+    for (const QString& f : files) {
+        QVERIFY2(ReadAll(m_dir->filePath("four/" + f)) == ReadAll(m_dir->filePath("one/" + f)),
+                 qPrintable(f));
+    }
+    QStringList listed;
+    const QStringList lines = QString::fromUtf8(ReadAll(m_dir->filePath("m.csv"))).split("\r\n");
+    for (const QString& line : lines.mid(1, lines.size() - 2)) listed << line.section(u',', 0, 0);
+    QStringList sorted = files;
+    sorted.sort();
+    QCOMPARE(listed, sorted);
+    QCOMPARE(view.steps, files.size());
+    if (ending.isEmpty()) {
+        QCOMPARE(files, FilesUnder(m_dir->filePath("one")));
+        QCOMPARE(result.written, 960);
+    } else if (ending == "stop") {
+        QVERIFY2(files.size() < 960, qPrintable(QString::number(files.size())));
+    }
+    if (ending == "stop") {
+        // A writer ends after the frame it is writing.
+        QCOMPARE(late, 0);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.written, files.size());
+    }
+    // A failure ends the others after their frame: most of the run's frames are never written.
+    // (Run on to its end, every one but the failing frame would be.)
+    if (ending == "fail") QVERIFY2(files.size() < 720, qPrintable(QString::number(files.size())));
 }
 
 QTEST_MAIN(tst_Formats)

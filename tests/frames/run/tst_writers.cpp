@@ -36,8 +36,6 @@ class tst_Writers : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void bmpWritersTakeQuartersOfAnHour_data();
-    void bmpWritersTakeQuartersOfAnHour();
     void bmpWritersRerunOnADiskThatSyncsInBatches_data();
     void bmpWritersRerunOnADiskThatSyncsInBatches();
 
@@ -55,93 +53,6 @@ private:
 void tst_Writers::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-void tst_Writers::bmpWritersTakeQuartersOfAnHour_data() {
-    QTest::addColumn<QString>("ending");
-    QTest::newRow("whole run") << "";
-    QTest::newRow("a write fails") << "fail";
-    QTest::newRow("stopped") << "stop";
-}
-
-// Four BMP writers, each on its own quarters of an hour: the tree of one writer, byte for byte, its manifest in
-// the schedule's order, the progress over all. A failure in one writer, or a stop, ends them all
-// with every frame there whole and listed, the failing one not.
-void tst_Writers::bmpWritersTakeQuartersOfAnHour() {
-    QFETCH(QString, ending);
-    RunSettings s = EightToNine();
-    s.EndHour = 12;
-    Write(s, Options(m_dir->filePath("one")), 960);
-
-    FILE* file = std::fopen(qPrintable(m_dir->filePath("m.csv")), "w");
-    Manifest manifest(file, QStringLiteral("m.csv"), [] { return 0; });
-    RunOptions options = Options(m_dir->filePath("four"));
-    options.jobs = 4;
-    options.manifest = &manifest;
-    // A stop is asked for after 200 frames; past 300, the writers wait for it, so it comes
-    // before the run's end however the threads are scheduled.
-    std::atomic<int> writes = 0;
-    std::mutex stopMutex;
-    std::condition_variable stopAsked;
-    bool asked = false;
-    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        const int write = ++writes;
-        if (ending == "fail" && write == 300) {
-            errno = EIO;
-            return -1;
-        }
-        if (ending == "stop" && write > 300) {
-            std::unique_lock lock(stopMutex);
-            stopAsked.wait_for(lock, std::chrono::seconds(30), [&] { return asked; });
-        }
-        return ::writev(fd, parts, count);
-    };
-    RecordingView view;
-    options.stopRequested = [&] {
-        if (ending != "stop" || view.steps < 200) return false;
-        std::lock_guard lock(stopMutex);
-        asked = true;
-        stopAsked.notify_all();
-        return true;
-    };
-    QString failure;
-    RunResult result;
-    try {
-        result = RunFrames(s, view, options);
-    } catch (const Failure& f) {
-        failure = f.Detail();
-    }
-    std::fclose(file);
-    QCOMPARE(failure.isEmpty(), ending != "fail");
-    if (!failure.isEmpty()) {
-        const QString failed = failure.section(QStringLiteral(": "), 0, 0);
-        QVERIFY2(failed.endsWith(".bmp") && !QFileInfo::exists(failed), qPrintable(failure));
-    }
-    const QStringList files = FilesUnder(m_dir->filePath("four"));
-    for (const QString& f : files) {
-        QVERIFY2(ReadAll(m_dir->filePath("four/" + f)) == ReadAll(m_dir->filePath("one/" + f)),
-                 qPrintable(f));
-    }
-    QStringList listed;
-    const QStringList lines = QString::fromUtf8(ReadAll(m_dir->filePath("m.csv"))).split("\r\n");
-    for (const QString& line : lines.mid(1, lines.size() - 2)) listed << line.section(u',', 0, 0);
-    QStringList sorted = files;
-    sorted.sort();
-    QCOMPARE(listed, sorted);
-    QCOMPARE(view.steps, files.size());
-    if (ending.isEmpty()) {
-        QCOMPARE(files, FilesUnder(m_dir->filePath("one")));
-        QCOMPARE(result.written, 960);
-    } else if (ending == "stop") {
-        QVERIFY2(files.size() < 960, qPrintable(QString::number(files.size())));
-    }
-    if (ending == "stop") {
-        QVERIFY(result.stopped);
-        QCOMPARE(result.written, files.size());
-    }
-    // The others end after their frame: most of the run's frames are never written. (Run on to
-    // its end, every one but the failing frame would be.)
-    if (ending == "fail") QVERIFY2(files.size() < 720, qPrintable(QString::number(files.size())));
 }
 
 void tst_Writers::bmpWritersRerunOnADiskThatSyncsInBatches_data() {

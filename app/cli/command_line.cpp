@@ -227,6 +227,17 @@ RunOutcome Reported(const RunResult& result, const CommandOptions& options,
     return RunOutcome::GoAhead;
 }
 
+// A run ended for want of room: the refusal, as the estimate would give it now.
+void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int64_t encodedBytes,
+                  std::int64_t freeKB, const QLocale& locale, const TerminalStreams& streams) {
+    const std::int64_t encodedKB = (encodedBytes + 1023) / 1024;
+    const FrameFormat& format = FrameFormatOf(settings);
+    const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
+    PrintMessage(streams.err, QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
+                                  RunSummary(format, result.planned, result.planned * kbPerFrame,
+                                             freeKB, locale.decimalPoint(), encodedKB));
+}
+
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
@@ -289,14 +300,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
-        // The refusal, as the estimate would give it now, at the whole frame the run ended at.
-        const std::int64_t encodedKB = (encodedBytes + 1023) / 1024;
-        const FrameFormat& format = FrameFormatOf(settings);
-        const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
-        PrintMessage(streams.err,
-                     QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
-                         RunSummary(format, result.planned, result.planned * kbPerFrame,
-                                    room.TightKB(), context.locale.decimalPoint(), encodedKB));
+        ReportNoRoom(settings, result, encodedBytes, room.TightKB(), context.locale, streams);
         return RunOutcome::NoRoom;
     }
     return Reported(result, options, streams);

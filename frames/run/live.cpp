@@ -55,6 +55,9 @@ void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std:
 
 // Between two folders made one inside the other before the first frame.
 constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
+// A pattern's, of up to eight levels and the start that much later: a watcher that follows each
+// new folder, even a busy one, has its watch on the first before the second appears.
+constexpr std::int64_t kPatternFolderGapNs = 500 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -232,6 +235,10 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
     from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
+    // A pattern's first folders take their moments, one a level, before the first frame.
+    if (options.names)
+        from = std::max(from, LiveStart(*options.live) +
+                                  (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
     LiveTurns turns(settings, options.days, from, options.gaps);
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
@@ -239,7 +246,8 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
     do {
-        if (WaitFor(*options.live, options.live->now() + kFolderGapNs,
+        if (WaitFor(*options.live,
+                    options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
                     std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
             return turns;
     } while (files.MakeOneFolder(names));

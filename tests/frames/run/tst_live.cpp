@@ -508,7 +508,9 @@ QByteArray ZoneShowingNow(qint64 shown) {
 // folder 100 ms after it appears, without looking inside: it sees every frame renamed into place,
 // those of the new day's new hour and minute folders among them.
 void tst_Live::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
-    const ZoneForTest inZone(ZoneShowingNow(86400 - 6));
+    // Time for the first frame's six folders, half a second apart, and for the new day's, one a
+    // frame from eight frames ahead.
+    const ZoneForTest inZone(ZoneShowingNow(86400 - 14));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -562,17 +564,17 @@ void tst_Live::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
     options.live = &live;
     options.liveFrom = live.now();
     RecordingView view;
-    options.stopRequested = [&view] { return view.steps >= 6; };
+    options.stopRequested = [&view] { return view.steps >= 11; };
     const RunResult result = RunFrames(s, view, options);
     (void)QTest::qWaitFor([&] { return seenCount() >= result.written; }, 5000);
     done = true;
     reader.join();
     close(watch);
 
-    QCOMPARE(result.written, 6);
+    QCOMPARE(result.written, 11);
     QCOMPARE(result.skipped, 0);
     QStringList files = FilesUnder(m_dir->path() + "/cam");
-    QCOMPARE(files.size(), 6);
+    QCOMPARE(files.size(), 11);
     QVERIFY2(files.first().contains("/23/59/") && files.last().contains("/00/00/"),
              qPrintable(files.join(' ')));
     std::sort(seen.begin(), seen.end());

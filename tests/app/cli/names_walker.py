@@ -138,10 +138,13 @@ def live(binary):
     failures = 0
     for row in (r for r in ROWS if r[0] in LIVE_ROWS):
         name, pattern, zone, extra = row[:4]
+        # To the end of this hour only: the disk is held to the margin for the run's frames.
+        clock = dt.datetime.now(dt.timezone.utc if "--utc" in extra else zoneinfo.ZoneInfo(zone))
+        end = str(min(clock.hour + 1, 24)) if clock.minute < 59 else str(min(clock.hour + 2, 24))
         with tempfile.TemporaryDirectory() as tmp:
             root, manifest = os.path.join(tmp, "out"), os.path.join(tmp, "m.csv")
-            args = [binary, "--live", f"--names={pattern}", "--interval", "1", "--output", root,
-                    "--manifest", manifest, "-y"] + extra
+            args = [binary, "--live", f"--names={pattern}", "--interval", "1", "--end", end,
+                    "--output", root, "--manifest", manifest, "-y"] + extra
             camera = subprocess.Popen(args, env=dict(os.environ, TZ=zone), text=True,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             deadline = time.monotonic() + 30
@@ -151,7 +154,11 @@ def live(binary):
                     break
                 time.sleep(0.2)
             camera.send_signal(signal.SIGTERM)
-            camera.wait()
+            _, errors = camera.communicate()
+            if not os.path.exists(manifest):
+                failures += 1
+                print(f"FAIL {name:26} live: {errors.strip()}")
+                continue
             rows = [r for r in read_manifest(manifest) if r["status"] == "written"]
             try:
                 assert rows, "no frame written"

@@ -6,20 +6,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "file_call_rules.h"
 #include "frame_files.h"
-
-namespace {
-
-template <typename Call>
-int Retried(Call&& call) {
-    int result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
-}  // namespace
 
 // Room in the run's budget for the frame to wait for its sync, and for a hold on its old file.
 // None to be had once this writer's own frames are out: it is published at once, and the old

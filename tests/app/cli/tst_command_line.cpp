@@ -97,6 +97,7 @@ private slots:
     void stopSignalLeavesOnlyWholeFrames_data();
     void stopSignalLeavesOnlyWholeFrames();
     void liveRecordsFromNowToTheEnd();
+    void liveStartsAfterTheQuestion();
     void liveCountShownIsTheCountRun();
     void nothingLeftAfterTheQuestion();
     void utcNamesTimesAndCamera();
@@ -450,6 +451,11 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
     QTest::newRow("half an hour off") << "--estimate --off 00:15-00:45" << QStringLiteral(
         "320X240の24bit画像:1枚あたり226KB\n120枚の合計サイズ:26MB\n\nハードディスクの残:10GB")
                                       << int(kExitDone);
+    // Each --off given counts, in any order: 60 and 20 frames of the hour's 240 off.
+    QTest::newRow("two spans off") << "--estimate --off 00:40-00:45 --off 00:15-00:30"
+                                   << QStringLiteral("320X240の24bit画像:1枚あたり226KB\n160枚の合計"
+                                                     "サイズ:35MB\n\nハードディスクの残:10GB")
+                                   << int(kExitDone);
     // Past what 32 bits of KiB hold, and past the disk: refused.
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
@@ -804,6 +810,47 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
     QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
              qPrintable(m_err->Text()));
     (void)kNs;
+}
+
+// The person at the terminal takes 12 s to answer: the run counts and starts from the answer,
+// a second on, not from when the estimate was shown; the stamps of the wait are not the run's.
+// A stop after the first frame tells the count.
+void tst_CommandLine::liveStartsAfterTheQuestion() {
+    std::int64_t now =
+        QDateTime(QDate(2024, 3, 15), QTime(23, 59, 18)).toMSecsSinceEpoch() * 1'000'000;
+    m_context.clock = {[&] { return now; },
+                       [&](std::int64_t deadline) { now = std::max(now, deadline); }};
+    struct Typist {
+        std::int64_t* now;
+        bool answered = false;
+    } typist{&now};
+    cookie_io_functions_t slow{};
+    slow.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        auto* typist = static_cast<Typist*>(cookie);
+        if (typist->answered || size < 2) return 0;
+        typist->answered = true;
+        *typist->now += 12 * kNs;
+        buffer[0] = 'y';
+        buffer[1] = '\n';
+        return 2;
+    };
+    FILE* const in = fopencookie(&typist, "r", slow);
+    const auto closeIn = qScopeGuard([in] { std::fclose(in); });
+    m_context.streams.in = in;
+    m_context.streams.inIsTerminal = true;
+    m_context.fileCalls.renameat2 = [](int a, const char* from, int b, const char* to,
+                                       unsigned flags) {
+        const int renamed = ::renameat2(a, from, b, to, flags);
+        kill(getpid(), SIGTERM);
+        return renamed;
+    };
+    QCOMPARE(Run(Args("--live --start 23 --interval 5")), 128 + SIGTERM);
+    // Shown at 23:59:18, from 23:59:20; run from 23:59:31, the answer and a second on.
+    QVERIFY2(m_err->Text().contains("8枚の合計サイズ"), qPrintable(m_err->Text()));
+    QCOMPARE(FilesUnder(Root()), QStringList{"240315/24031523/240315235935.bmp"});
+    QVERIFY2(m_err->Text().endsWith("dayframes: stopped by SIGTERM after 1 of 5 frames, 0 skipped; "
+                                    "those written stay, every one whole\n"),
+             qPrintable(m_err->Text()));
 }
 
 void tst_CommandLine::threadsFromTheMachineUnlessTold_data() {

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -505,6 +506,9 @@ void tst_Formats::severalWritersTakeQuartersOfAnHour() {
         QVERIFY(result.stopped);
         QCOMPARE(result.written, files.size());
     }
+    // A failure ends the others after their frame: most of the run's frames are never written.
+    // (Run on to its end, every one but the failing frame would be.)
+    if (ending == "fail") QVERIFY2(files.size() < 720, qPrintable(QString::number(files.size())));
 }
 
 QTEST_MAIN(tst_Formats)

@@ -94,6 +94,7 @@ private slots:
     void folderMovedBetweenFramesEndsTheRun_data();
     void folderMovedBetweenFramesEndsTheRun();
     void linkAtTheHourFolderIsNotFollowed();
+    void linkedDateFolderIsFollowed();
     void everyLevelOfADeepTreeIsKept_data();
     void everyLevelOfADeepTreeIsKept();
     void folderSwappedDuringTheRunRedirectsNothing();
@@ -565,6 +566,28 @@ void tst_FrameFiles::linkAtTheHourFolderIsNotFollowed() {
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
              QStringList{"240315000000.bmp"});
     QCOMPARE(ReadAll(elsewhere + "/240315000000.bmp"), theirs);
+}
+
+// A date folder that is a link (to another disk) is followed, at each frame's check as at its
+// opening: frames of two hours go through it, none is taken for moved.
+void tst_FrameFiles::linkedDateFolderIsFollowed() {
+    Tree tree;
+    QVERIFY(tree.IsValid());
+    const QString disk = tree.Root() + "/disk/240315";
+    QVERIFY(QDir().mkpath(disk));
+    QVERIFY(QFile::link(disk, tree.DateFolder()));
+    const FrameRaster raster = TestRaster();
+    FrameFiles files;
+    QCOMPARE(FailureOfWrite(files, tree, raster), QString());
+    tree.Names().SetStamp({0, 0, 15});
+    QCOMPARE(FailureOfWrite(files, tree, raster), QString());
+    tree.Names().SetStamp({1, 0, 0});
+    QCOMPARE(FailureOfWrite(files, tree, raster), QString());
+    files.Flush();
+    QCOMPARE(FilesUnder(tree.Root() + "/disk"),
+             (QStringList{"240315/24031500/240315000000.bmp", "240315/24031500/240315000015.bmp",
+                          "240315/24031501/240315010000.bmp"}));
+    QVERIFY(QFileInfo(tree.DateFolder()).isSymLink());
 }
 
 void tst_FrameFiles::everyLevelOfADeepTreeIsKept_data() {

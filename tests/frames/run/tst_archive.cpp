@@ -114,6 +114,7 @@ private slots:
     void manifestListsExactlyTheFramesThere_data();
     void manifestListsExactlyTheFramesThere();
     void manifestRowsAsTheyStand();
+    void liveManifestWestOfUtc();
     void manifestReachesTheFileWithinASecond();
     void manifestThatCannotBeWrittenEndsInAWholeRow();
     void manifestFailureAfterAFrameFailureIsReportedToo();
@@ -367,6 +368,27 @@ void tst_Archive::manifestRowsAsTheyStand() {
                         "240315/24031508/240315080010.bmp,2024-03-15T08:00:10+05:45,0,skipped\r\n"
                         "240315/24031508/240315080015.bmp,2024-03-15T08:00:15+05:45,0,skipped\r\n"
                         "240315/24031508/240315080020.bmp,2024-03-15T08:00:20+05:45,230454,written\r\n"));
+}
+
+// West of UTC, by a zone's half hour: the offset's sign and its minutes as the clock has them.
+void tst_Archive::liveManifestWestOfUtc() {
+    const ZoneForTest inZone("Pacific/Marquesas");  // -09:30
+    const RunSettings s = Hours(8, 9);
+    ManifestFixture fixture(m_dir->filePath("west.csv"));
+    RunOptions options = Options(m_dir->filePath("west"));
+    options.manifest = &fixture.manifest;
+    FakeClock fake;
+    fake.now = UtcNs(s.RunDate, 17, 29, 58);  // 07:59:58 -09:30
+    const LiveClock clock = fake.Clock();
+    options.live = &clock;
+    options.liveFrom = fake.now;
+    RecordingView view;
+    options.stopRequested = [&] { return view.steps >= 2; };
+    RunFrames(s, view, options);
+    QCOMPARE(ReadAll(fixture.path),
+             QByteArray("path,stamp,bytes,status\r\n"
+                        "240315/24031508/240315080000.bmp,2024-03-15T08:00:00-09:30,230454,written\r\n"
+                        "240315/24031508/240315080015.bmp,2024-03-15T08:00:15-09:30,230454,written\r\n"));
 }
 
 // A second after the rows of a run at disk speed were made, they are in the file, not only in a

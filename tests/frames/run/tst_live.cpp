@@ -28,70 +28,15 @@
 #include "output_names.h"
 #include "painting.h"
 #include "recording_view.h"
+#include "run_fixtures.h"
 #include "run.h"
 #include "scratch_file_system.h"
 #include "test_support.h"
 
-namespace {
-
-constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
-
-RunSettings EightToTen() {
-    RunSettings s;
-    s.RunDate = QDate(2024, 3, 15);
-    s.StartHour = 8;
-    s.EndHour = 10;
-    s.IntervalSeconds = 15;
-    return s;
-}
-
-// The text of the failure that ends a run (08-10 unless told); empty when it ends without one.
-QString FailureOfRun(RecordingView& view, const RunOptions& options,
-                     const RunSettings& s = EightToTen()) {
-    try {
-        RunFrames(s, view, options);
-    } catch (const Failure& f) {
-        return f.Text();
-    }
-    return QString();
-}
-
-// Every file below root with a hash of its bytes.
-QMap<QString, size_t> TreeDigest(const QString& root) {
-    QMap<QString, size_t> digest;
-    for (const QString& f : FilesUnder(root)) digest[f] = qHash(ReadAll(QDir(root).filePath(f)), 0);
-    return digest;
-}
-
-// The lowest descriptor limit that leaves exactly `spare` numbers free below it, whatever the
-// process inherited: a gap in the table is room, a descriptor above the limit is none.
-rlim_t LimitLeaving(int spare) {
-    int fd = 0;
-    for (int free = 0; free < spare; ++fd) free += fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-    return rlim_t(fd);
-}
-
-}  // namespace
-
-class tst_Run : public QObject {
+class tst_Live : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void multiHourRunWritesTreeAndReports();
-    void framesAreTheirStampsPaintedAfresh_data();
-    void framesAreTheirStampsPaintedAfresh();
-    void secondRunReplacesEveryFile();
-    void rerunUnderLowDescriptorLimit_data();
-    void rerunUnderLowDescriptorLimit();
-    void rerunOnDiskFullUntilOldFilesAreFreed_data();
-    void rerunOnDiskFullUntilOldFilesAreFreed();
-    void failureEndsRunAndRestoresView_data();
-    void failureEndsRunAndRestoresView();
-    void folderFailureGivesItsCause_data();
-    void folderFailureGivesItsCause();
-    void faceWithoutInkRefusesTheRun();
-    void severalDaysInOneRun();
-    void stopRequestEndsAfterAWholeFrame();
     void liveStampsByTheClock_data();
     void liveStampsByTheClock();
     void liveRunGoesOnIntoTheNextDay();
@@ -108,313 +53,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void tst_Run::init() {
+void tst_Live::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void tst_Run::multiHourRunWritesTreeAndReports() {
-    const RunSettings s = EightToTen();
-    RecordingView view;
-    view.clock = {QTime(9, 5, 7), QTime(9, 7, 41)};
-    RunFrames(s, view, Options(m_dir->path()));
-
-    const QStringList files = FilesUnder(m_dir->path());
-    QCOMPARE(files.size(), 480);
-    QCOMPARE(files.first(), QStringLiteral("240315/24031508/240315080000.bmp"));
-    QCOMPARE(files[239], QStringLiteral("240315/24031508/240315085945.bmp"));
-    QCOMPARE(files[240], QStringLiteral("240315/24031509/240315090000.bmp"));
-    QCOMPARE(files.last(), QStringLiteral("240315/24031509/240315095945.bmp"));
-    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
-
-    QCOMPARE(view.steps, 480);
-    QCOMPARE(view.stepsWhenHidden, 480);
-    QCOMPARE(view.calls,
-             (QStringList{"time", "busy", "min 0", "max 480", "position 0", "show", "hide",
-                          "restore", "time", "message どうでもいいけど|9:05:07 - 9:07:41"}));
-}
-
-void tst_Run::framesAreTheirStampsPaintedAfresh_data() {
-    QTest::addColumn<QString>("frame");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("first") << "240315/24031508/240315080000.bmp"
-                           << "24/03/15 08:00:00";
-    QTest::newRow("second") << "240315/24031508/240315080015.bmp"
-                            << "24/03/15 08:00:15";
-    QTest::newRow("next hour") << "240315/24031509/240315090000.bmp"
-                               << "24/03/15 09:00:00";
-    QTest::newRow("last") << "240315/24031509/240315095945.bmp"
-                          << "24/03/15 09:59:45";
-}
-
-// Each file is exactly the ground and hatch with its own stamp's caption, painted on a new
-// raster: the caption is the stamp's, drawn before the frame is written, whatever came before.
-void tst_Run::framesAreTheirStampsPaintedAfresh() {
-    QFETCH(QString, frame);
-    QFETCH(QString, caption);
-    const RunSettings s = EightToTen();
-    RecordingView view;
-    const RunOptions options = Options(m_dir->path());
-    RunFrames(s, view, options);
-
-    FrameRaster raster(320, 240, 24);
-    PaintFrameBackground(raster);
-    DrawFrameCaption(raster, CaptionGlyphs(options.captionFont), caption.toStdString());
-    const BmpHeader header = MakeBmpHeader(raster);
-    QByteArray expected(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
-    expected.append(reinterpret_cast<const char*>(raster.Pixels()), qsizetype(raster.ImageSize()));
-    QVERIFY(ReadAll(m_dir->filePath(frame)) == expected);
-}
-
-// Every frame is written anew over what was in its place, and the screen goes through
-// the same steps as on a fresh tree.
-void tst_Run::secondRunReplacesEveryFile() {
-    const RunSettings s = EightToTen();
-    RecordingView first;
-    RunFrames(s, first, Options(m_dir->path()));
-    const QMap<QString, size_t> fresh = TreeDigest(m_dir->path());
-    for (const QString& f : fresh.keys()) QVERIFY(QFile::resize(m_dir->filePath(f), 7));
-
-    RecordingView second;
-    RunFrames(s, second, Options(m_dir->path()));
-    QCOMPARE(TreeDigest(m_dir->path()), fresh);
-    QCOMPARE(second.calls, first.calls);
-    QCOMPARE(second.stepsWhenHidden, 480);
-}
-
-void tst_Run::rerunUnderLowDescriptorLimit_data() {
-    QTest::addColumn<QString>("fileSystem");
-    QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
-    QTest::addColumn<int>("bound");  // old files the run may hold at once
-    for (const QString& fs : kScratchFileSystems) {
-        const QByteArray on = (", " + fs).toUtf8();
-        // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-        QTest::newRow("none to spare" + on) << fs << 4 << 0;
-        // Beyond those, 16 left to the program and 4 to the writer.
-        QTest::newRow("a few" + on) << fs << 25 << 4;
-        QTest::newRow("plenty" + on) << fs << 200 << 179;
-    }
-}
-
-// Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
-// holds no more old files than it can spare, so no call ever meets a full descriptor table, and
-// every frame is whole.
-void tst_Run::rerunUnderLowDescriptorLimit() {
-    QFETCH(QString, fileSystem);
-    QFETCH(int, spare);
-    QFETCH(int, bound);
-    const ScratchFileSystem scratch(fileSystem);
-    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
-    const QString root = scratch.Path();
-    RunSettings s = EightToTen();
-    s.EndHour = 9;
-    RecordingView first;
-    RunFrames(s, first, Options(root));
-    const QMap<QString, size_t> fresh = TreeDigest(root);
-
-    // The pool's closers wait until the run has handed over all it may hold (as on a disk whose
-    // old blocks take long to free), whatever the machine's speed; a bound never reached fails
-    // the count below after the wait's limit instead of hanging.
-    std::mutex mutex;
-    std::condition_variable filled;
-    bool full = false;
-    int held = 0;
-    int mostHeld = 0;
-    int tableFull = 0;
-    RunOptions options = Options(root);
-    options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
-        const int fd = ::openat(folder, name, flags, mode);
-        std::lock_guard lock(mutex);
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) ++tableFull;
-        if (fd >= 0 && (flags & O_PATH)) mostHeld = std::max(mostHeld, ++held);
-        if (held >= bound) {
-            full = true;
-            filled.notify_all();
-        }
-        return fd;
-    };
-    options.fileCalls.release = [&](int fd) {
-        {
-            std::unique_lock lock(mutex);
-            filled.wait_for(lock, std::chrono::seconds(20), [&] { return full; });
-            --held;
-        }
-        return ::close(fd);
-    };
-
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = LimitLeaving(spare);
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
-    RecordingView second;
-    const QString failure = FailureOfRun(second, options, s);
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
-
-    QCOMPARE(failure, QString());
-    QCOMPARE(tableFull, 0);
-    QCOMPARE(mostHeld, bound);
-    QCOMPARE(TreeDigest(root), fresh);
-}
-
-// A disk whose room comes back only when the old frames' blocks are freed: each write that finds
-// it full waits for the held old files and writes its frame again, so the rerun ends as a fresh
-// run does.
-void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed_data() {
-    QTest::addColumn<QString>("fileSystem");
-    for (const QString& fs : kScratchFileSystems) QTest::newRow(qPrintable(fs)) << fs;
-}
-
-void tst_Run::rerunOnDiskFullUntilOldFilesAreFreed() {
-    QFETCH(QString, fileSystem);
-    const ScratchFileSystem scratch(fileSystem);
-    if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
-    const QString root = scratch.Path();
-    const RunSettings s = EightToTen();
-    RecordingView first;
-    RunFrames(s, first, Options(root));
-    const QMap<QString, size_t> fresh = TreeDigest(root);
-
-    RunOptions options = Options(root);
-    int writes = 0;
-    options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        // Every hundredth write from the second frame on finds the disk full. (The first has no
-        // old file to wait for: its own stays until the new frame is whole.)
-        if (writes++ % 100 == 1) {
-            (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::writev(fd, parts, count);
-    };
-    RecordingView second;
-    QCOMPARE(FailureOfRun(second, options), QString());
-    QCOMPARE(TreeDigest(root), fresh);
-}
-
-void tst_Run::failureEndsRunAndRestoresView_data() {
-    QTest::addColumn<QString>("blocked");  // a plain file put where a folder goes
-    QTest::addColumn<int>("written");
-    QTest::addColumn<QString>("failingFrame");
-    QTest::newRow("second hour folder")
-        << "240315/24031509" << 240 << "240315/24031509/240315090000.bmp";
-    QTest::newRow("date folder") << "240315" << 0 << "240315/24031508/240315080000.bmp";
-}
-
-// The run stops at the frame that cannot be created; what was written stays, the screen is
-// restored and no completion message is shown.
-void tst_Run::failureEndsRunAndRestoresView() {
-    QFETCH(QString, blocked);
-    QFETCH(int, written);
-    QFETCH(QString, failingFrame);
-    QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(blocked).path()));
-    QVERIFY(WriteAll(m_dir->filePath(blocked), QByteArray()));
-
-    RecordingView view;
-    const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
-    QCOMPARE(FailureOfRun(view, Options(m_dir->path())),
-             QStringLiteral("ファイル \"%1\" (%2) を作成できません")
-                 .arg(path, SystemErrorText(ENOTDIR)));
-    QCOMPARE(FilesUnder(m_dir->path()).size(), written + 1);  // + the blocking file
-    QCOMPARE(view.steps, written);
-    QVERIFY(!view.busy);
-    QVERIFY(!view.progressVisible);
-    QCOMPARE(view.calls.filter("message").size(), 0);
-    QCOMPARE(view.calls.filter("time").size(), 1);
-}
-
-void tst_Run::folderFailureGivesItsCause_data() {
-    QTest::addColumn<QString>("refused");  // the folder whose creation fails
-    QTest::addColumn<int>("error");
-    QTest::addColumn<int>("written");
-    QTest::addColumn<QString>("failingFrame");
-    QTest::newRow("program folder not writable")
-        << "240315" << int(EACCES) << 0 << "240315/24031508/240315080000.bmp";
-    QTest::newRow("inodes run out at the next hour")
-        << "240315/24031509" << int(ENOSPC) << 240 << "240315/24031509/240315090000.bmp";
-}
-
-// The frame's create fails with ENOENT, but the box names why its folder could not be made.
-void tst_Run::folderFailureGivesItsCause() {
-    QFETCH(QString, refused);
-    QFETCH(int, error);
-    QFETCH(int, written);
-    QFETCH(QString, failingFrame);
-    const std::string refusedPath = QDir(m_dir->path()).absoluteFilePath(refused).toStdString();
-    RunOptions options = Options(m_dir->path());
-    options.fileCalls.mkdirat = [&](int folder, const char* name, mode_t mode) {
-        const bool refuse = folder == AT_FDCWD ? name == refusedPath
-                                               : refusedPath.ends_with(std::string("/") + name);
-        if (refuse) {
-            errno = error;
-            return -1;
-        }
-        return ::mkdirat(folder, name, mode);
-    };
-
-    RecordingView view;
-    const QString path = QDir(m_dir->path()).absoluteFilePath(failingFrame);
-    QCOMPARE(
-        FailureOfRun(view, options),
-        QStringLiteral("ファイル \"%1\" (%2) を作成できません").arg(path, SystemErrorText(error)));
-    QCOMPARE(FilesUnder(m_dir->path()).size(), written);
-}
-
-// A face that draws no figure: the run is refused with the canvas error before anything is made.
-void tst_Run::faceWithoutInkRefusesTheRun() {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(DAYFRAMES_BLANK_FONT));
-    QVERIFY(id >= 0);
-    RunOptions options = Options(m_dir->path());
-    options.captionFont = CaptionFont(96, QFontDatabase::applicationFontFamilies(id).value(0));
-
-    RecordingView view;
-    QCOMPARE(FailureOfRun(view, options), QStringLiteral("Canvas に対する描画ができません"));
-    QVERIFY(QDir(m_dir->path()).isEmpty());
-    QVERIFY(!view.busy);
-    QFontDatabase::removeApplicationFont(id);
-}
-
-// Two days of the last hour: one tree per date, one progress over both, one message.
-void tst_Run::severalDaysInOneRun() {
-    RunSettings s = EightToTen();
-    s.StartHour = 23;
-    s.EndHour = 24;
-    RunOptions options = Options(m_dir->path());
-    options.days = 2;
-    RecordingView view;
-    const RunResult result = RunFrames(s, view, options);
-    QCOMPARE(result.written, 480);
-    QVERIFY(!result.stopped);
-    const QStringList files = FilesUnder(m_dir->path());
-    QCOMPARE(files.size(), 480);
-    QCOMPARE(files.first(), QStringLiteral("240315/24031523/240315230000.bmp"));
-    QCOMPARE(files[239], QStringLiteral("240315/24031523/240315235945.bmp"));
-    QCOMPARE(files[240], QStringLiteral("240316/24031623/240316230000.bmp"));
-    QCOMPARE(files.last(), QStringLiteral("240316/24031623/240316235945.bmp"));
-    QCOMPARE(view.calls.filter("max").join(u','), QStringLiteral("max 480"));
-    QCOMPARE(view.calls.filter("message").size(), 1);
-    QCOMPARE(view.stepsWhenHidden, 480);
-}
-
-// A stop request is looked at after each whole frame: the run ends there, with every frame it
-// wrote whole, the screen restored and no completion message.
-void tst_Run::stopRequestEndsAfterAWholeFrame() {
-    RunOptions options = Options(m_dir->path());
-    RecordingView view;
-    options.stopRequested = [&view] { return view.steps >= 20; };
-    const RunSettings s = EightToTen();
-    const RunResult result = RunFrames(s, view, options);
-    QVERIFY(result.stopped);
-    QCOMPARE(result.written, 20);
-    const QStringList files = FilesUnder(m_dir->path());
-    QCOMPARE(files.size(), 20);
-    for (const QString& f : files) QCOMPARE(QFileInfo(m_dir->filePath(f)).size(), kFrameBytes);
-    QCOMPARE(view.calls.filter("message").size(), 0);
-    QVERIFY(!view.busy && !view.progressVisible);
-}
-
-
-void tst_Run::liveStampsByTheClock_data() {
+void tst_Live::liveStampsByTheClock_data() {
     QTest::addColumn<QString>("clock");
     QTest::addColumn<QString>("written");  // seconds past 10:00 of the frames written, in order
     QTest::addColumn<int>("skipped");
@@ -436,7 +80,7 @@ void tst_Run::liveStampsByTheClock_data() {
 // A live run from 10:00:02 writes each stamp when the clock reaches it, skips those whose time
 // passed before their turn, and stops when asked (here at 10:01:00). Each frame is published by
 // a rename, and is byte for byte the frame a run at disk speed writes for its stamp.
-void tst_Run::liveStampsByTheClock() {
+void tst_Live::liveStampsByTheClock() {
     QFETCH(QString, clock);
     QFETCH(QString, written);
     QFETCH(int, skipped);
@@ -496,7 +140,7 @@ void tst_Run::liveStampsByTheClock() {
 
 // --days 2 --start 23 --end 24, started at 23:59:49: the last two stamps of the first day, then
 // on to 23:00 of the next.
-void tst_Run::liveRunGoesOnIntoTheNextDay() {
+void tst_Live::liveRunGoesOnIntoTheNextDay() {
     RunSettings s = EightToTen();
     s.StartHour = 23;
     s.EndHour = 24;
@@ -521,7 +165,7 @@ void tst_Run::liveRunGoesOnIntoTheNextDay() {
 
 // --days 2 --start 23 --end 24, started just before midnight: nothing left of the first day, the
 // second recorded once, whole, nothing skipped.
-void tst_Run::liveRunStartedAfterItsFirstDayRecordsTheNext() {
+void tst_Live::liveRunStartedAfterItsFirstDayRecordsTheNext() {
     RunSettings s = EightToTen();
     s.StartHour = 23;
     s.EndHour = 24;
@@ -545,7 +189,7 @@ void tst_Run::liveRunStartedAfterItsFirstDayRecordsTheNext() {
 }
 
 
-void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
+void tst_Live::liveStampsAreWhatTheLocalClockShows_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<int>("startHour");
@@ -596,7 +240,7 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows_data() {
 // A live run writes a stamp at each instant at which the zone's clock shows it, from the first
 // one a second after its start; the folders of each next hour are there before the last frame
 // of the hour before is published.
-void tst_Run::liveStampsAreWhatTheLocalClockShows() {
+void tst_Live::liveStampsAreWhatTheLocalClockShows() {
     QFETCH(QByteArray, zone);
     QFETCH(QDate, date);
     QFETCH(int, startHour);
@@ -652,7 +296,7 @@ void tst_Run::liveStampsAreWhatTheLocalClockShows() {
 }
 
 // An hour folder removed while a live run records in it is made again, as at disk speed.
-void tst_Run::liveRunMakesAVanishedFolderAgain() {
+void tst_Live::liveRunMakesAVanishedFolderAgain() {
     RunSettings s = EightToTen();
     s.StartHour = 10;
     s.EndHour = 11;
@@ -681,7 +325,7 @@ void tst_Run::liveRunMakesAVanishedFolderAgain() {
 // The real clock, at 1 s, for about 3 s, with a reader beside the run that looks at the hour
 // folder all the time and is woken by every name that appears there: it never finds a frame's
 // name before the whole frame is behind it, and each appears within half a second of its stamp.
-void tst_Run::liveFramesAppearWholeAtTheirTime() {
+void tst_Live::liveFramesAppearWholeAtTheirTime() {
     QDateTime now = QDateTime::currentDateTime();
     if (now.time().minute() == 59 && now.time().second() >= 55) {
         QThread::sleep(6);  // the three frames in one hour folder
@@ -763,7 +407,7 @@ void tst_Run::liveFramesAppearWholeAtTheirTime() {
 // on each folder as it appears, nothing read back): it sees every frame renamed into place,
 // the run's first in the folder it made and the first of the new hour among them. (A watch on
 // a new folder takes the folders already in it too, as inotifywait -r does; no files are read.)
-void tst_Run::recursiveWatcherSeesEveryFrameAcrossTheHour() {
+void tst_Live::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     const qint64 utc = QDateTime::currentSecsSinceEpoch();
     qint64 offset = (10 * 3600 + 3597 - utc % 86400 + 86400) % 86400;
     if (offset > 14 * 3600) offset -= 86400;
@@ -863,7 +507,7 @@ QByteArray ZoneShowingNow(qint64 shown) {
 // folder levels (cam/%Y/%m/%d/%H/%M/%S), and beside it a watcher that adds a watch to each new
 // folder 100 ms after it appears, without looking inside: it sees every frame renamed into place,
 // those of the new day's new hour and minute folders among them.
-void tst_Run::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
+void tst_Live::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
     // Time for the first frame's six folders, half a second apart, and for the new day's, one a
     // frame from eight frames ahead.
     const ZoneForTest inZone(ZoneShowingNow(86400 - 14));
@@ -937,5 +581,5 @@ void tst_Run::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
     QCOMPARE(seen, files);
 }
 
-QTEST_MAIN(tst_Run)
-#include "tst_run.moc"
+QTEST_MAIN(tst_Live)
+#include "tst_live.moc"

@@ -1,5 +1,6 @@
 #include "manifest.h"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr std::int64_t kFlushMs = 1000;
+// Room allocated ahead for the rows to come, refreshed when half of it is used: the rows of a
+// few seconds of frames, so that a disk that fills fails the frames, not their rows.
+constexpr long long kReserveBytes = 1 << 20;
 
 const char* FateName(StampFate fate) {
     switch (fate) {
@@ -100,16 +104,19 @@ void Manifest::Flush() {
     bool stored = std::fwrite(m_ready.data(), 1, m_ready.size(), m_out) == m_ready.size() &&
                   std::fflush(m_out) == 0;
     const int fd = fileno(m_out);
-    if (stored && m_stored >= 0) stored = fdatasync(fd) == 0;
-    const int error = errno != 0 ? errno : EIO;
-    if (stored) {
-        if (m_stored >= 0) m_stored += static_cast<long long>(m_ready.size());
-        m_ready.clear();
-        return;
+    const bool file = m_stored >= 0;
+    if (stored && file) stored = fdatasync(fd) == 0;
+    int error = 0;
+    if (!stored) {
+        error = errno != 0 ? errno : EIO;
+    } else if (file) {
+        m_stored += static_cast<long long>(m_ready.size());
+        error = Reserve(fd);  // no room for the next rows: the run ends at this row
     }
     m_ready.clear();
+    if (error == 0) return;
     m_failed = true;
-    if (m_stored >= 0) {
+    if (!stored && file) {
         // A row cut short is taken back: the file ends in the last whole one.
         __fpurge(m_out);
         std::clearerr(m_out);
@@ -118,6 +125,17 @@ void Manifest::Flush() {
     }
     throw Failure(QStringLiteral("cannot write the manifest '%1'").arg(m_name),
                   m_name + QStringLiteral(": ") + SystemErrorText(error));
+}
+
+int Manifest::Reserve(int fd) {
+    if (!m_reserves || m_reserved - m_stored >= kReserveBytes / 2) return 0;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(m_stored), off_t(kReserveBytes)) == 0) {
+        m_reserved = m_stored + kReserveBytes;
+        return 0;
+    }
+    if (errno == ENOSPC || errno == EDQUOT) return errno;
+    m_reserves = false;  // not supported here: rows are written as they come
+    return 0;
 }
 
 void Manifest::Finish() {
@@ -130,4 +148,10 @@ void Manifest::Finish() {
     }
     m_held.clear();
     Flush();
+    if (m_stored >= 0 && m_reserved > m_stored) {
+        // The room taken ahead is given back: a file cut to its end keeps no blocks past it.
+        const int fd = fileno(m_out);
+        if (ftruncate(fd, off_t(m_stored + 1)) == 0) (void)!ftruncate(fd, off_t(m_stored));
+        m_reserved = m_stored;
+    }
 }

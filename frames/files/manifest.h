@@ -51,13 +51,16 @@ private:
         bool published;
     };
     void Release();
+    int Reserve(int fd);  // 0, or the errno that leaves no room for the next rows
 
     FILE* m_out;
     QString m_name;
     std::function<std::int64_t()> m_steadyMs;
     std::int64_t m_flushedMs = 0;
     bool m_failed = false;  // reported once: nothing more is written
-    long long m_stored = -1;  // bytes of whole rows in the file; -1: a stream, not a file
+    long long m_stored = -1;
+    long long m_reserved = 0;  // bytes allocated ahead of the file's end, up to this offset
+    bool m_reserves = true;    // false where the file system allocates nothing ahead  // bytes of whole rows in the file; -1: a stream, not a file
     std::string m_ready;
     std::deque<Held> m_held;
 };

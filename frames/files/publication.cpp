@@ -129,13 +129,19 @@ void FrameFiles::DiscardPending() {
     m_pending.clear();
 }
 
-// A frame that is not published: a replacing one's temporary file removed, its old file kept.
-// (A fresh one stays at its name, whole, as written.)
+// A frame that is not published: a replacing one's temporary file removed, its old file kept;
+// a fresh one removed from its name (unless another file stands there now), so that nothing is
+// left that was never reported.
 void FrameFiles::Discard(Pending& frame) {
     (void)Wait(frame);
-    if (!frame.temp.empty())
-        (void)Retried(
-            [&] { return m_calls.unlinkat(m_folders.FrameFolder(), frame.temp.c_str(), 0); });
+    const int folder = m_folders.FrameFolder();
+    const char* name = frame.temp.empty() ? frame.name.c_str() : frame.temp.c_str();
+    struct stat standing;
+    if (frame.temp.empty() &&
+        (m_calls.fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+         standing.st_dev != frame.file.device || standing.st_ino != frame.file.inode))
+        name = nullptr;
+    if (name != nullptr) (void)Retried([&] { return m_calls.unlinkat(folder, name, 0); });
     LetGo(frame);
 }
 

@@ -5,10 +5,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -24,9 +24,8 @@ constexpr int kMaxTries = 8;  // a file removed under the run as it was being lo
 std::string NewRunToken() {
     std::uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, 0) != sizeof bits) {
-        struct timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        bits = (std::uint64_t(now.tv_sec) << 30) ^ std::uint64_t(now.tv_nsec) ^
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        bits = std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
                (std::uint64_t(getpid()) << 44);
     }
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -1,5 +1,7 @@
 #include "live_clock.h"
 
+#include <sys/select.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -27,8 +29,10 @@ LiveClock SystemLiveClock() {
                                                 Clock::now().time_since_epoch())
                                                 .count());
                 if (left <= 0) return;
-                const timespec wait{std::time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
-                clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, nullptr);
+                // select(2): a relative wait that a signal ends early, as a stop needs.
+                timeval wait{std::time_t(left / 1'000'000'000),
+                             suseconds_t(left % 1'000'000'000 / 1000)};
+                select(0, nullptr, nullptr, nullptr, &wait);
             }};
 }
 

@@ -196,7 +196,7 @@ private:
 }  // namespace
 
 NameFields NameFieldsOf(const QDate& date, const FrameStamp& stamp, std::int64_t instant,
-                        std::uint64_t counter) {
+                        std::uint64_t counter, bool withZone) {
     NameFields fields;
     fields.year = date.year();
     fields.month = date.month();
@@ -207,6 +207,7 @@ NameFields NameFieldsOf(const QDate& date, const FrameStamp& stamp, std::int64_t
     fields.second = stamp.second;
     fields.instant = instant;
     fields.counter = counter;
+    if (!withZone) return fields;
     const std::time_t at = std::time_t(instant);
     std::tm local{};
     if (localtime_r(&at, &local) != nullptr) {

@@ -13,9 +13,10 @@
 // of the schedule would share one. Reads the process's zone (TZ); writes nothing.
 
 // The fields of the name of `stamp` on `date`, written at `instant` (seconds since 1970): the
-// clock's reading, and the zone's offset and abbreviation at the instant.
+// clock's reading, and the zone's offset and abbreviation at the instant unless `withZone` is
+// false (a pattern that names neither: the frame loop need not ask the zone).
 NameFields NameFieldsOf(const QDate& date, const FrameStamp& stamp, std::int64_t instant,
-                        std::uint64_t counter = 0);
+                        std::uint64_t counter = 0, bool withZone = true);
 
 // The instant a stamp of the schedule is written at, at disk speed: the first at which the local
 // clock shows it; for one the clocks spring forward over, as it reads on the offset before.

@@ -1,5 +1,7 @@
 #include "output_names.h"
 
+#include "name_schedule.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -61,24 +63,8 @@ void OutputNames::SetStamp(const FrameStamp& stamp, std::int64_t instant, std::u
 
 void OutputNames::SetPatternStamp(const FrameStamp& stamp, std::int64_t instant,
                                   std::uint64_t counter) {
-    NameFields fields;
-    fields.year = m_date.year();
-    fields.month = m_date.month();
-    fields.day = m_date.day();
-    fields.yearDay = m_date.dayOfYear();
-    fields.hour = stamp.hour;
-    fields.minute = stamp.minute;
-    fields.second = stamp.second;
-    fields.instant = instant;
-    fields.counter = counter;
-    if (m_pattern->Uses() & (kUsesOffset | kUsesZone)) {
-        const std::time_t at = std::time_t(instant);
-        std::tm local{};
-        if (localtime_r(&at, &local) != nullptr) {
-            fields.offset = std::int32_t(local.tm_gmtoff);
-            fields.zone = local.tm_zone != nullptr ? local.tm_zone : "";
-        }
-    }
+    const NameFields fields = NameFieldsOf(m_date, stamp, instant, counter,
+                                           (m_pattern->Uses() & (kUsesOffset | kUsesZone)) != 0);
     m_pattern->Render(fields, m_rendered, m_levelEnds);
     m_framePath.resize(m_rootLength);
     m_framePath.append(m_rendered);

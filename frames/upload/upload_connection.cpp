@@ -59,7 +59,6 @@ void UploadConnection::SetCommon() {
     CURL* c = m_curl;
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    if (getenv("UPTRACE")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &UploadConnection::OnReply);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &UploadConnection::OnRead);

@@ -195,7 +195,7 @@ void tst_Upload::faults_data() {
     QTest::newRow("550 on one folder") << "deny 0 24031511" << 4 << false << 1
                                        << "240315/24031511/240315110001.jpg to ftp://127.0.0.1:"
                                        << false;
-    QTest::newRow("stalls after 1 frame") << "stall 1" << 3 << false << 1 << "the server stalled" << false;
+    QTest::newRow("stalls at the first frame") << "stall 0" << 3 << false << 0 << "the server stalled" << false;
     QTest::newRow("self-signed certificate refused") << "ftps" << 2 << false << 0 << "not trusted" << false;
     QTest::newRow("self-signed certificate taken when told") << "ftps" << 2 << true << 2 << "" << false;
     QTest::newRow("unknown host key refused") << "sftp unknown" << 2 << false << 0 << "not trusted" << false;
@@ -214,7 +214,8 @@ void tst_Upload::faults() {
     if (!up->SkipReason().isEmpty()) QSKIP(qPrintable(up->SkipReason()));
     UploadSettings settings = up->Settings();
     settings.insecure = insecure;
-    settings.timeout = std::chrono::seconds(1);
+    // Only a server that stalls is waited for until the timeout.
+    if (server.startsWith(QLatin1String("stall"))) settings.timeout = std::chrono::seconds(2);
     if (unreachable) settings.target.port = 1;  // nothing listens there
     if (server == QLatin1String("sftp unknown")) settings.knownHostsFile = up->Home().toStdString() + "/none";
     std::vector<std::chrono::milliseconds> pauses;

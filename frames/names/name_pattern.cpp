@@ -146,8 +146,6 @@ private:
             m_problem = QStringLiteral("the conversion '%1' is not known (%Y %y %m %d %j %H %M "
                                        "%S %s %z %Z %% %N %5N)")
                             .arg(Bytes(std::string_view(m_full).substr(at, end + 1 - at)));
-        } else if (conversion->kind == Kind::Offset && m_charset == NameCharset::Portable) {
-            m_problem = OutsideCharset(QStringLiteral("'%z' gives '+' east of UTC,"));
         } else {
             m_pattern->m_tokens.push_back({conversion->kind, std::uint8_t(width), {}});
             m_pattern->m_uses |= conversion->uses;

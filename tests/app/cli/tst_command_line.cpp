@@ -218,7 +218,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("with a time", "--date 2024-03-15T10:00",
           "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
     usage("before the picker's range", "--date 0099-12-31",
-          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+          "invalid date '0099-12-31' for '--date' (0100-01-01 to 9999-12-31)");
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
     usage("ambiguous", "--d 1",
@@ -303,7 +303,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
           " -y", deepNames, "a path under --output that may be over 4095 bytes");
     names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
     names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
-          "'%z' gives '+' east of UTC," + outside);
+          "'%z' gives '+0000'," + outside);
     names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
           "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
           "'20240315/0000.bmp'");

@@ -695,15 +695,25 @@ void tst_CommandLine::manifestOfARun_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("frames");  // on disk after it
     QTest::addColumn<QString>("err");  // how standard error ends
-    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::addColumn<bool>("syncFails");  // the manifest's own fdatasync, through the run's calls
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n"
+                            << false;
     QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
-                                          << "ハードディスクの残:10GB\n";
+                                          << "ハードディスクの残:10GB\n" << false;
     // The completion line goes to standard error, beside the summary.
-    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME" << false;
     QTest::newRow("a stream that takes nothing")
         << "/dev/full" << int(kExitFailed) << 0
         << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
-               SystemErrorText(ENOSPC) + '\n';
+               SystemErrorText(ENOSPC) + '\n'
+        << false;
+    // Rows stored but not on the disk are rows a power cut can take: the run ends before its
+    // first frame.
+    QTest::newRow("a file whose rows cannot be synced")
+        << "@/m.csv" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '@/m.csv'\ndayframes: @/m.csv: " +
+               SystemErrorText(EIO) + '\n'
+        << true;
 }
 
 // The manifest from the command line: one row for each stamp, the frames there and no others;
@@ -713,8 +723,19 @@ void tst_CommandLine::manifestOfARun() {
     QFETCH(int, status);
     QFETCH(int, frames);
     QFETCH(QString, err);
+    QFETCH(bool, syncFails);
     const QString path = QString(manifest).replace(u'@', m_dir->path());
+    err.replace(u'@', m_dir->path());
     QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    m_context.fileCalls.fdatasync = [&](int fd) {
+        struct stat synced, file;
+        if (syncFails && ::fstat(fd, &synced) == 0 && ::stat(qPrintable(path), &file) == 0 &&
+            synced.st_ino == file.st_ino && synced.st_dev == file.st_dev) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
     QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
     const QString errText = m_err->Text();
     if (err == "TIME") {

@@ -122,10 +122,13 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole_data() {
     QTest::newRow("close, fresh") << "close" << false << inPlace << int(EIO) << false;
     QTest::newRow("close, replacing") << "close" << true << inPlace << int(EDQUOT) << false;
     QTest::newRow("rename, replacing") << "rename" << true << inPlace << int(EROFS) << true;
+    QTest::newRow("fdatasync, replacing") << "fdatasync" << true << inPlace << int(EIO) << false;
     QTest::newRow("write, fresh, published whole")
         << "write" << false << whole << int(EIO) << false;
     QTest::newRow("rename, fresh, published whole")
         << "rename" << false << whole << int(EXDEV) << true;
+    QTest::newRow("fdatasync, fresh, published whole")
+        << "fdatasync" << false << whole << int(ENOSPC) << false;
     QTest::newRow("no fault, fresh") << "" << false << inPlace << 0 << false;
     QTest::newRow("no fault, replacing") << "" << true << inPlace << 0 << false;
     QTest::newRow("no fault, published whole") << "" << true << whole << 0 << false;
@@ -171,6 +174,11 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
     };
     calls.renameat2 = [&](int from, const char* a, int to, const char* b, unsigned flags) {
         if (call != "rename") return ::renameat2(from, a, to, b, flags);
+        errno = error;
+        return -1;
+    };
+    calls.fdatasync = [&](int fd) {
+        if (call != "fdatasync") return ::fdatasync(fd);
         errno = error;
         return -1;
     };

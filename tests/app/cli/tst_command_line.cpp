@@ -751,6 +751,15 @@ void tst_CommandLine::manifestOfARun() {
     if (status != kExitDone) return;
 
     const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    if (manifest != "-") {
+        // The room taken ahead for rows to come (a MiB) is given back at the end.
+        struct stat info;
+        QCOMPARE(::stat(qPrintable(path), &info), 0);
+        QVERIFY2(info.st_blocks * 512 < info.st_size + 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes hold %2 KiB")
+                                .arg(info.st_size)
+                                .arg(info.st_blocks / 2)));
+    }
     QStringList lines = csv.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
     QCOMPARE(lines.takeLast(), QString());

@@ -13,6 +13,8 @@
 
 #include "failure.h"
 #include "frame_files.h"
+#include "recording_view.h"
+#include "run.h"
 #include "run_lock.h"
 #include "test_support.h"
 
@@ -259,11 +261,14 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
     QTest::newRow("an earlier version's run that ended") << "ended pid" << true;
     QTest::newRow("an earlier version's run still running") << "running pid" << false;
     QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true;
+    // Its lock file left behind as a killed run leaves it: a run sweeps both.
+    QTest::newRow("a run whose lock is free, met by a whole run") << "ended, whole run" << true;
 }
 
 // An existing hour folder the run enters is cleared of the temporary files that ended runs left
 // there, for any frame: by their lock, whatever process numbers are alive (another PID
-// namespace's run may carry any); those of a run still running are its own business.
+// namespace's run may carry any); those of a run still running are its own business. A whole
+// run removes an ended run's lock file too.
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     QFETCH(QString, owner);
     QFETCH(bool, removed);
@@ -280,13 +285,27 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     QString leftover = QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
     if (owner == "unnamed") leftover = QStringLiteral(".240315000145.bmp.part");
     const std::map<QString, std::string> tokens{
-        {"ended", ended}, {"running", running}, {"self", self}};
+        {"ended", ended}, {"running", running}, {"self", self}, {"ended, whole run", ended}};
     if (tokens.count(owner))
         leftover = QStringLiteral(".240315000145.bmp.%1.part")
                        .arg(QString::fromStdString(tokens.at(owner)));
     Tree tree;
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
     QVERIFY(WriteAll(tree.HourFolder() + '/' + leftover, QByteArray(100, 'p')));
+    if (owner.endsWith("whole run")) {
+        QVERIFY(WriteAll(tree.Root() + '/' + QString::fromStdString(LockFileName(ended)), ""));
+        RunSettings s;
+        s.RunDate = QDate(2024, 3, 15);
+        s.StartHour = 0;
+        s.EndHour = 1;
+        RunOptions options = TestRunOptions(tree.Root());
+        RecordingView view;
+        options.stopRequested = [&] { return view.steps >= 1; };
+        RunFrames(s, view, options);
+        QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
+        QCOMPARE(QDir(tree.Root()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
     QStringList asked;
     SharedFiles disk(SystemFileCalls(), 1, self, [&](std::string_view token) {
         asked << QString::fromUtf8(token.data(), qsizetype(token.size()));
@@ -848,5 +867,5 @@ void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
     if (written) QCOMPARE(QFileInfo(tree.Frame()).size(), kFrameBytes);
 }
 
-QTEST_GUILESS_MAIN(tst_FrameFiles)
+QTEST_MAIN(tst_FrameFiles)
 #include "tst_frame_files.moc"

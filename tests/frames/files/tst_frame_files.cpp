@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,6 +322,71 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
                                  : QStringList());
 }
 
+namespace {
+
+// Another run, in a child process, holding its lock in `folder` until it is let go; it then ends
+// as a killed run does, its file left behind. The child always ends: killed when this goes, and
+// by itself after 30 s should nothing let it go.
+class OtherRun {
+public:
+    explicit OtherRun(const std::string& folder) {
+        int toParent[2], toChild[2];
+        if (pipe2(toParent, O_CLOEXEC) != 0) return;
+        if (pipe2(toChild, O_CLOEXEC) != 0) {
+            for (const int fd : toParent) ::close(fd);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            alarm(30);
+            RunLock other(folder);
+            (void)!write(toParent[1], other.Token().data(), other.Token().size());
+            char go;
+            (void)!read(toChild[0], &go, 1);
+            _exit(0);
+        }
+        // Only the child's ends left open there: a child gone early reads as the end of a pipe.
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_from = toParent[0];
+        m_to = toChild[1];
+    }
+    ~OtherRun() {
+        for (const int fd : {m_from, m_to})
+            if (fd >= 0) ::close(fd);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+
+    // Its token once its lock is held; empty when it does not come within 10 s.
+    std::string Token() const {
+        char token[16];
+        pollfd ready{m_from, POLLIN, 0};
+        if (m_pid <= 0 || poll(&ready, 1, 10000) != 1) return {};
+        return read(m_from, token, sizeof token) == ssize_t(sizeof token)
+                   ? std::string(token, sizeof token)
+                   : std::string();
+    }
+    // Lets it go, and whether it ended.
+    bool End() {
+        if (m_pid <= 0 || write(m_to, "x", 1) != 1 || waitpid(m_pid, nullptr, 0) != m_pid)
+            return false;
+        m_pid = -1;
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_from = -1;
+    int m_to = -1;
+};
+
+}  // namespace
+
 // A run's lock is held while its process lives, however it ends; a later run sees it free once
 // that process is gone (killed: its file stays), removes the files of ended runs, and its own
 // when it ends.
@@ -328,24 +394,10 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    int toParent[2], toChild[2];
-    QCOMPARE(pipe(toParent), 0);
-    QCOMPARE(pipe(toChild), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        RunLock other(folder);
-        (void)!write(toParent[1], other.Token().data(), other.Token().size());
-        char go;
-        (void)!read(toChild[0], &go, 1);
-        _exit(0);  // as a killed run: its file is left behind
-    }
-    QVERIFY(child > 0);
-    char token[16];
-    QCOMPARE(read(toParent[0], token, sizeof token), ssize_t(sizeof token));
-    const std::string theirs(token, sizeof token);
-    QVERIFY(IsRunToken(theirs));
+    OtherRun other(folder);
+    const std::string theirs = other.Token();
+    QVERIFY2(IsRunToken(theirs), "the other run's lock never came");
     const QString theirFile = dir.filePath(QString::fromStdString(LockFileName(theirs)));
-    QStringList left;
     {
         const RunLock mine(folder);
         QVERIFY(mine.Token() != theirs);
@@ -353,8 +405,7 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
         QVERIFY(mine.IsLive(theirs));
         mine.RemoveEnded();
         QVERIFY(QFileInfo::exists(theirFile));
-        QCOMPARE(write(toChild[1], "x", 1), ssize_t(1));
-        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(other.End());
         QVERIFY(QFileInfo::exists(theirFile));
         QVERIFY(!mine.IsLive(theirs));
         QVERIFY(!mine.IsLive("0123456789abcdef"));  // no file at all
@@ -362,7 +413,6 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
         QVERIFY(!QFileInfo::exists(theirFile));
         QVERIFY(mine.IsLive(mine.Token()));
     }
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 }

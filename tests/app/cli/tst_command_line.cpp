@@ -159,7 +159,8 @@ void tst_CommandLine::init() {
                          false,
                          false,
                          [] { return 80; },
-                         [this] { return m_steadyMs; }};
+                         [this] { return m_steadyMs; },
+                         TerminalLocale()};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -175,7 +176,7 @@ void tst_CommandLine::init() {
     };
     m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
-    m_context.messageLocale = "ja_JP.UTF-8";
+    m_context.tongue = MessageTongue::Japanese;
     m_context.today = [] { return QDate(2024, 3, 15); };
     // 10:00:00 on that day, standing still unless a test moves it.
     const std::int64_t tenOClock =
@@ -1142,7 +1143,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     // The summary says where.
     QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"),
              qPrintable(m_err->Text()));
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
     QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
@@ -1220,7 +1221,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
     QFETCH(QString, arguments);
     QFETCH(QString, fault);
     QFETCH(QString, shown);
-    m_context.messageLocale = locale.toStdString();
+    m_context.tongue = ChooseMessageTongue({"", "", "", locale.toStdString()}, true);
     if (fault == "full") m_freeKB = 100 * 1024;
     if (fault == "open") {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
@@ -1242,7 +1243,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
 
 // The command line's English goes with its run: the window's texts stay the layout's.
 void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
     QVERIFY(m_err->Text().contains("the end hour"));
     const std::string root = Root().toStdString() + '/';
@@ -1286,16 +1287,20 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
     QFETCH(QString, lcMessages);
     QFETCH(QString, lang);
     QFETCH(bool, japanese);
-    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG"),
+                                qgetenv("LANGUAGE")};
     const auto restore = qScopeGuard([&] {
         qputenv("LC_ALL", saved[0]);
         qputenv("LC_MESSAGES", saved[1]);
         qputenv("LANG", saved[2]);
+        qputenv("LANGUAGE", saved[3]);
     });
+    qunsetenv("LANGUAGE");
     qputenv("LC_ALL", lcAll.toLatin1());
     qputenv("LC_MESSAGES", lcMessages.toLatin1());
     qputenv("LANG", lang.toLatin1());
-    QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
+    QCOMPARE(ChooseMessageTongue(SystemLocaleEnvironment(), true) == MessageTongue::Japanese,
+             japanese);
 }
 
 void tst_CommandLine::chromaReachesTheFrames_data() {

@@ -165,7 +165,8 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
     };
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         if (call != "write") return ::writev(fd, parts, count);
-        (void)::write(fd, parts[0].iov_base, parts[0].iov_len);  // part of it, then the fault
+        // Part of it, then the fault. (A cast to void does not quiet _FORTIFY_SOURCE's check.)
+        [[maybe_unused]] const ssize_t part = ::write(fd, parts[0].iov_base, parts[0].iov_len);
         errno = error;
         return -1;
     };
@@ -859,7 +860,7 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         if (filling && full < fullWrites) {
             ++full;
-            (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
+            [[maybe_unused]] const ssize_t part = ::write(fd, parts[0].iov_base, parts[0].iov_len);
             errno = ENOSPC;
             return -1;
         }

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
-constexpr qint64 kFrameBytes32 = 54 + 320 * 240 * 4;
 
 RunSettings Hours(int start, int end, int interval = 15) {
     RunSettings s;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -40,6 +42,10 @@ QString FailureReportText(const QString& message);
 
 // The system's text for an errno value, in the user's language.
 QString SystemErrorText(int error);
+
+// The locale SystemErrorText speaks in, its LC_CTYPE UTF-8, so the system's text is in the
+// language of the sentence around it; nullptr for the process's own.
+void SetSystemErrorLocale(locale_t locale);
 
 // The system's text with its trailing spaces, control characters and full stops removed.
 QString TrimSystemText(QString text);

@@ -159,7 +159,8 @@ void tst_CommandLine::init() {
                          false,
                          false,
                          [] { return 80; },
-                         [this] { return m_steadyMs; }};
+                         [this] { return m_steadyMs; },
+                         TerminalLocale()};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -175,7 +176,7 @@ void tst_CommandLine::init() {
     };
     m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
-    m_context.messageLocale = "ja_JP.UTF-8";
+    m_context.tongue = MessageTongue::Japanese;
     m_context.today = [] { return QDate(2024, 3, 15); };
     // 10:00:00 on that day, standing still unless a test moves it.
     const std::int64_t tenOClock =
@@ -695,15 +696,25 @@ void tst_CommandLine::manifestOfARun_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("frames");  // on disk after it
     QTest::addColumn<QString>("err");  // how standard error ends
-    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::addColumn<bool>("syncFails");  // the manifest's own fdatasync, through the run's calls
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n"
+                            << false;
     QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
-                                          << "ハードディスクの残:10GB\n";
+                                          << "ハードディスクの残:10GB\n" << false;
     // The completion line goes to standard error, beside the summary.
-    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME" << false;
     QTest::newRow("a stream that takes nothing")
         << "/dev/full" << int(kExitFailed) << 0
         << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
-               SystemErrorText(ENOSPC) + '\n';
+               SystemErrorText(ENOSPC) + '\n'
+        << false;
+    // Rows stored but not on the disk are rows a power cut can take: the run ends before its
+    // first frame.
+    QTest::newRow("a file whose rows cannot be synced")
+        << "@/m.csv" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '@/m.csv'\ndayframes: @/m.csv: " +
+               SystemErrorText(EIO) + '\n'
+        << true;
 }
 
 // The manifest from the command line: one row for each stamp, the frames there and no others;
@@ -713,8 +724,19 @@ void tst_CommandLine::manifestOfARun() {
     QFETCH(int, status);
     QFETCH(int, frames);
     QFETCH(QString, err);
+    QFETCH(bool, syncFails);
     const QString path = QString(manifest).replace(u'@', m_dir->path());
+    err.replace(u'@', m_dir->path());
     QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    m_context.fileCalls.fdatasync = [&](int fd) {
+        struct stat synced, file;
+        if (syncFails && ::fstat(fd, &synced) == 0 && ::stat(qPrintable(path), &file) == 0 &&
+            synced.st_ino == file.st_ino && synced.st_dev == file.st_dev) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
     QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
     const QString errText = m_err->Text();
     if (err == "TIME") {
@@ -730,6 +752,15 @@ void tst_CommandLine::manifestOfARun() {
     if (status != kExitDone) return;
 
     const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    if (manifest != "-") {
+        // The room taken ahead for rows to come (a MiB) is given back at the end.
+        struct stat info;
+        QCOMPARE(::stat(qPrintable(path), &info), 0);
+        QVERIFY2(info.st_blocks * 512 < info.st_size + 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes hold %2 KiB")
+                                .arg(info.st_size)
+                                .arg(info.st_blocks / 2)));
+    }
     QStringList lines = csv.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
     QCOMPARE(lines.takeLast(), QString());
@@ -1112,7 +1143,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     // The summary says where.
     QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"),
              qPrintable(m_err->Text()));
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
     QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
@@ -1190,7 +1221,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
     QFETCH(QString, arguments);
     QFETCH(QString, fault);
     QFETCH(QString, shown);
-    m_context.messageLocale = locale.toStdString();
+    m_context.tongue = ChooseMessageTongue({"", "", "", locale.toStdString()}, true);
     if (fault == "full") m_freeKB = 100 * 1024;
     if (fault == "open") {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
@@ -1212,7 +1243,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
 
 // The command line's English goes with its run: the window's texts stay the layout's.
 void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
     QVERIFY(m_err->Text().contains("the end hour"));
     const std::string root = Root().toStdString() + '/';
@@ -1256,16 +1287,20 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
     QFETCH(QString, lcMessages);
     QFETCH(QString, lang);
     QFETCH(bool, japanese);
-    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG"),
+                                qgetenv("LANGUAGE")};
     const auto restore = qScopeGuard([&] {
         qputenv("LC_ALL", saved[0]);
         qputenv("LC_MESSAGES", saved[1]);
         qputenv("LANG", saved[2]);
+        qputenv("LANGUAGE", saved[3]);
     });
+    qunsetenv("LANGUAGE");
     qputenv("LC_ALL", lcAll.toLatin1());
     qputenv("LC_MESSAGES", lcMessages.toLatin1());
     qputenv("LANG", lang.toLatin1());
-    QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
+    QCOMPARE(ChooseMessageTongue(SystemLocaleEnvironment(), true) == MessageTongue::Japanese,
+             japanese);
 }
 
 void tst_CommandLine::chromaReachesTheFrames_data() {

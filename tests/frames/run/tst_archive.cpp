@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
-constexpr qint64 kFrameBytes32 = 54 + 320 * 240 * 4;
 
 RunSettings Hours(int start, int end, int interval = 15) {
     RunSettings s;
@@ -234,6 +234,19 @@ void tst_Archive::gapsLeaveOutTheSameFramesAtDiskSpeedAndLive() {
             differs |= other.FateOf(s.RunDate, stamp) != gaps.FateOf(s.RunDate, stamp);
         });
         QVERIFY(differs);
+        // Over a whole day at 1 s, the share dropped is the one asked, within five standard
+        // deviations of the binomial count.
+        const RunSettings day = Hours(0, 24, 1);
+        FrameGaps drops = gaps;
+        drops.off.clear();
+        double stamps = 0, dropped = 0;
+        EnumerateFrameStamps(day, [&](const FrameStamp& stamp) {
+            ++stamps;
+            dropped += drops.FateOf(day.RunDate, stamp) == StampFate::Dropped;
+        });
+        const double p = drop / 100.0;
+        QVERIFY2(std::abs(dropped - stamps * p) <= 5 * std::sqrt(stamps * p * (1 - p)),
+                 qPrintable(QStringLiteral("%1 of %2 dropped").arg(dropped).arg(stamps)));
     }
 
     FakeClock fake;

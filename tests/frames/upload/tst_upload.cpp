@@ -38,26 +38,6 @@ std::vector<Frame> Frames(int count, quint32 seed) {
     return frames;
 }
 
-QString Entry(const QString& path, const QByteArray& bytes) {
-    return QStringLiteral("%1 %2 bytes %3")
-        .arg(path)
-        .arg(bytes.size())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
-}
-
-// Every file below `root`, hidden ones too, with its size and digest, sorted.
-QStringList Tree(const QString& root) {
-    QStringList tree;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        tree << Entry(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    tree.sort();
-    return tree;
-}
-
 QStringList Expected(const std::vector<Frame>& frames, std::size_t count) {
     QStringList tree;
     for (std::size_t i = 0; i < count && i < frames.size(); ++i)
@@ -153,7 +133,7 @@ void tst_Upload::storesWholeFrames() {
         } catch (const Failure& failure) {
             QFAIL(failure.what());
         }
-        QCOMPARE(Tree(up->Root()), Expected(*run, run->size()));
+        QCOMPARE(TreeOf(up->Root()), Expected(*run, run->size()));
     }
     QMap<QString, std::uint32_t> seen;  // each final name's events
     alignas(inotify_event) char buffer[1 << 16];
@@ -242,7 +222,7 @@ void tst_Upload::faults() {
         QVERIFY2(failure.contains(QLatin1String("lost part-way")), qPrintable(failure));
     }
     // What the server holds: the first `whole` frames, whole, and nothing else.
-    QCOMPARE(Tree(up->Root()), Expected(all, std::size_t(whole)));
+    QCOMPARE(TreeOf(up->Root()), Expected(all, std::size_t(whole)));
 }
 
 QTEST_GUILESS_MAIN(tst_Upload)

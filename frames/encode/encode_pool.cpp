@@ -6,14 +6,14 @@
 #include "frame_format.h"
 #include "frame_raster.h"
 
-EncodePool::EncodePool(const RunSettings& settings, const CaptionGlyphs& glyphs,
-                       Encoding encoding, int workers, const ThreadRefusal& refusal)
+EncodePool::EncodePool(const RunSettings& settings, const CaptionGlyphs& glyphs, Encoding encoding,
+                       int workers, const ThreadRefusal& refusal)
     : m_encoding(std::move(encoding)) {
     m_workers.reserve(std::size_t(std::max(workers, 1)));
     for (int i = 0; i < std::max(workers, 1); ++i) {
         std::thread worker;
-        const int error =
-            StartThread(worker, [=, this, &glyphs] { Work(settings, glyphs); }, refusal);
+        const int error = StartThread(
+            worker, [=, this, &glyphs] { Work(settings, glyphs); }, refusal);
         if (error != 0) {
             Stop();
             throw ThreadFailure(error);

@@ -20,7 +20,8 @@ void ReleasePool::Release(int fd) {
     m_releasedSinceDrain = true;
     if (m_threads.size() < kThreads && !m_tried) {
         std::thread thread;
-        if (StartThread(thread, [this] { Work(); }, m_refusal) == 0) {
+        if (StartThread(
+                thread, [this] { Work(); }, m_refusal) == 0) {
             m_threads.push_back(std::move(thread));
         } else {
             m_tried = true;  // the threads there are do with it

@@ -20,8 +20,7 @@ public:
     static constexpr std::size_t kThreads = 4;  // overlaps the writeback waits of a few old files
 
     // At most `maxHolds` descriptors are held at once, queued or being closed by `close`.
-    ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close,
-                ThreadRefusal refusal = {});
+    ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close, ThreadRefusal refusal = {});
     ~ReleasePool();
     ReleasePool(const ReleasePool&) = delete;
     ReleasePool& operator=(const ReleasePool&) = delete;

@@ -28,7 +28,8 @@ std::uint64_t SyncThread::Submit(int fd) {
     // A thread more while every one is busy, up to a few: as many syncs in flight as files come.
     if (!m_tried && m_idle == 0) {
         std::thread thread;
-        if (StartThread(thread, [this] { Work(); }, m_refusal) == 0) {
+        if (StartThread(
+                thread, [this] { Work(); }, m_refusal) == 0) {
             m_threads.push_back(std::move(thread));
         } else {
             m_tried = true;  // the threads there are do with it

@@ -6,10 +6,9 @@
 
 Failure EncodeFailure(const std::string& path, const Failure& why) {
     const QString reason = why.Detail().isEmpty() ? why.Text() : why.Detail();
-    return Failure(
-        QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
-            .arg(PathText(path), reason),
-        PathText(path) + QStringLiteral(": ") + reason);
+    return Failure(QCoreApplication::translate("dayframes", "ファイル \"%1\" (%2) を作成できません")
+                       .arg(PathText(path), reason),
+                   PathText(path) + QStringLiteral(": ") + reason);
 }
 
 namespace {

@@ -133,8 +133,8 @@ Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
     }
     Outcome outcome = Outcome::Taken;
     live.files.BeforeRename([&](std::uint64_t) {
-        run.view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs),
-                            run.result.skipped, run.result.rewritten);
+        run.view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), run.result.skipped,
+                            run.result.rewritten);
         const Waited waited = WaitFor(clock, turn.at, live.state.floor, run);
         if (waited != Waited::Reached) {
             outcome = waited == Waited::Back ? Outcome::Back : Outcome::Stop;
@@ -236,8 +236,8 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
         }
         if (turn == nullptr) return;
         state.Enter(*turn, run, record);
-        const Outcome outcome = turn->fate != StampFate::Written ? PassGap(live, *turn)
-                                                                 : WriteTurn(live, *turn, now);
+        const Outcome outcome =
+            turn->fate != StampFate::Written ? PassGap(live, *turn) : WriteTurn(live, *turn, now);
         if (outcome == Outcome::Stop) {
             run.result.stopped = true;
             return;

@@ -50,8 +50,9 @@ void Dispatch(const RunContext& run, FrameFiles& files, Recorder& record) {
 void StartEncoders(const RunContext& run, std::optional<EncodePool>& pool) {
     const RunOptions& o = run.options;
     if (run.plan.encoders > 0)
-        pool.emplace(run.settings, run.glyphs, Encoding{o.fileFormat, o.quality, o.chroma, o.encode},
-                     run.plan.encoders, o.fileCalls.threadStart);
+        pool.emplace(run.settings, run.glyphs,
+                     Encoding{o.fileFormat, o.quality, o.chroma, o.encode}, run.plan.encoders,
+                     o.fileCalls.threadStart);
 }
 
 // The options with the disk's room looked at wherever a stop is: the run then ends there, as on

@@ -53,7 +53,7 @@ enum class FileTimes {
 
 // What a run writes: beyond the settings' dates, hours, size and depth, these.
 struct RunWhat {
-    int days = 1;  // consecutive dates from the run's date, the same hours on each
+    int days = 1;         // consecutive dates from the run's date, the same hours on each
     FrameGaps gaps = {};  // stamps not written: neither counted, nor waited for, nor skipped
     FrameFileFormat fileFormat = FrameFileFormat::Bmp;
     int quality = kDefaultJpegQuality;  // JPEG's
@@ -70,7 +70,7 @@ struct RunHow {
     // BMP at disk speed: the writers, each taking whole folders. JPEG and PNG: the threads that
     // paint and encode, one pool for the run, feeding the writers. 0: the cores (RunPlan).
     int jobs = 1;
-    int writers = 0;  // 0: the plan's choice; 1: one, in stamp order
+    int writers = 0;                                // 0: the plan's choice; 1: one, in stamp order
     std::function<int()> cores = [] { return 1; };  // the process may run on; for `jobs` 0
     EncodeCall encode = SystemEncodeCall();
     // A live camera: each frame written when this clock reaches its stamp (local time) and

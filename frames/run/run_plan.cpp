@@ -63,3 +63,21 @@ RunPlan PlanRun(const RunSettings& settings, const RunOptions& options,
     plan.descriptors = BudgetOf(spareDescriptors, plan.writers);
     return plan;
 }
+
+std::string PlanText(const RunPlan& plan, bool live) {
+    if (live) return "1 writer, in stamp order (live)";
+    std::string text = std::to_string(plan.writers) + (plan.writers == 1 ? " writer" : " writers");
+    if (plan.encoders > 0) text += ", " + std::to_string(plan.encoders) + " encoding";
+    text += plan.fromCores ? " (" + std::to_string(plan.jobs) + " of the cores)" : " (--jobs)";
+    if (plan.writers == 1) return text + ", in stamp order";
+    switch (plan.span) {
+        case SpanKind::Minute:
+            return text + ", each writer taking whole minutes";
+        case SpanKind::Hour:
+            return text + ", each writer taking whole hours";
+        case SpanKind::Day:
+        case SpanKind::Run:
+            break;
+    }
+    return text + ", each writer taking whole days";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "frame_files.h"
 #include "run_options.h"
@@ -30,11 +31,11 @@ inline constexpr int kMostJobs = 16;
 // starts: the descriptor budget, the writers, the encoder pool, the command line's --verbose and
 // the bench all read it.
 struct RunPlan {
-    int jobs = 1;          // the options' jobs, or the cores when they leave it to the machine
+    int jobs = 1;            // the options' jobs, or the cores when they leave it to the machine
     bool fromCores = false;  // jobs from the cores, not told
-    int writers = 1;       // 1: the run's own thread, every stamp in order
-    int encoders = 0;      // JPEG and PNG: the threads of the run's one encoder pool
-    int queue = 0;         // each writer's frames in the pool at once
+    int writers = 1;         // 1: the run's own thread, every stamp in order
+    int encoders = 0;        // JPEG and PNG: the threads of the run's one encoder pool
+    int queue = 0;           // each writer's frames in the pool at once
     SpanKind span = SpanKind::Hour;
     int spans = 1;  // of the run, in the schedule's order
     Publication publication = Publication::InPlace;
@@ -48,3 +49,7 @@ RunPlan PlanRun(const RunSettings& settings, const RunOptions& options,
 
 // The folders a writer takes whole, for the names the run gives its frames.
 SpanKind SpanOf(const RunOptions& options);
+
+// The plan in words, for --verbose and the bench: "2 writers, 8 encoding (15 cores), each
+// writer taking whole hours".
+std::string PlanText(const RunPlan& plan, bool live);

@@ -119,7 +119,8 @@ void SeveralWriters::Run() {
     std::vector<std::thread> threads;
     for (int i = 0; i < m_run.plan.writers; ++i) {
         std::thread thread;
-        const int error = StartThread(thread, [this] { Writer(); }, m_run.disk.calls.threadStart);
+        const int error = StartThread(
+            thread, [this] { Writer(); }, m_run.disk.calls.threadStart);
         if (error != 0) {
             // The writers started end after their frame; the run fails with the cause.
             std::lock_guard lock(m_mutex);

@@ -96,7 +96,8 @@ void WriterLoop::Publish(Date& d, const Reached& next, std::string_view stampTex
     }
     FrameFileTag tag{d.record.Writing(d.names, stampText, m_pictures.Bytes())};
     std::optional<FileTimesOf> times;
-    if (const auto at = FileTimeOf(m_run.options, next.instant)) tag.modified = times.emplace(*at).times;
+    if (const auto at = FileTimeOf(m_run.options, next.instant))
+        tag.modified = times.emplace(*at).times;
     m_files.WriteFrameFile(d.names, parts, tag);
     ++d.counter;
     m_hooks.written();

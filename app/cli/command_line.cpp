@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <ctime>
 
 #include <optional>
@@ -16,6 +17,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "program_text.h"
 #include "run_threads.h"
 #include "room_watch.h"
 #include "stop_signals.h"
@@ -333,7 +335,12 @@ CommandLineContext SystemCommandLineContext() {
 int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
-    const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    if (program.isEmpty()) program = QStringLiteral("dayframes");
+    // Every line names the program as it was started, through a link too.
+    const QString title = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(program);
+    const auto restoreTitle = qScopeGuard([&title] { QCoreApplication::setApplicationName(title); });
     StopSignals stopSignals;
     const MessageLanguage language(context.tongue);
     const OutputLocale outputLocale(streams.locale);
@@ -352,16 +359,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
             return Finished(streams, kExitDone);
         }
         if (options.version) {
-            Print(streams.out,
-                  QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                QCoreApplication::applicationVersion()));
+            Print(streams.out, VersionText(program, QCoreApplication::applicationVersion()));
+            if (options.oldVersionName) PrintMessage(streams.err, OldVersionNameNote());
             return Finished(streams, kExitDone);
         }
         const RunOutcome outcome = Run(options, context);
         return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
-        Print(streams.err, Tr("Try '%1 --help' for more information.\n").arg(program));
+        Print(streams.err, TryHelpText(program));
         return kExitUsage;
     } catch (const OutputRefused& e) {
         PrintMessage(streams.err, e.text);

@@ -32,8 +32,13 @@ namespace {
 constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
 
-// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in a git checkout, as git tells it now.
+// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in dayframes' own git checkout (its
+// history holds the first commit), as git tells it now.
 QString VersionCommit() {
+    QProcess ours;
+    ours.start("git", {"-C", DAYFRAMES_SOURCE, "merge-base", "--is-ancestor",
+                       "42ee4d66f1cae618b5ce561720db35f3b3f041ec", "HEAD"});
+    if (!ours.waitForFinished() || ours.exitCode() != 0) return {};
     QProcess git;
     git.start("git", {"-C", DAYFRAMES_SOURCE, "describe", "--always", "--dirty", "--abbrev=12",
                       "--match=-"});
@@ -1054,32 +1059,49 @@ void tst_CommandLine::failureNamesTheFrameAndWhy() {
 }
 
 void tst_CommandLine::theProgram_data() {
+    QTest::addColumn<QString>("name");  // what it is started as: the copy, or a link to it
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("output");  // a line of standard output or error
-    QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
-    QTest::newRow("version") << "--version" << int(kExitDone)
-                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) +
-                                    VersionCommit();
-    QTest::newRow("unknown option")
-        << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
+    QTest::addColumn<QStringList>("output");  // lines of standard output or error
+    const auto row = [](const char* tag, const char* name, const char* arguments, int status,
+                        const QStringList& output) {
+        QTest::newRow(tag) << name << arguments << status << output;
+    };
+    row("help", "dayframes", "--help", kExitDone, {"Usage: dayframes [OPTION]..."});
+    // GNU's lines.
+    const QString version = QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
+    const QStringList versionLines = {
+        version, "Copyright (C) 2026 dayframes developers.",
+        "License MIT: <https://opensource.org/licenses/MIT>.",
+        "This is free software: you are free to change and redistribute it.",
+        "There is NO WARRANTY, to the extent permitted by law."};
+    row("version", "dayframes", "--version", kExitDone, versionLines);
+    row("-V", "dayframes", "-V", kExitDone, versionLines);
+    row("-v, kept one release", "dayframes", "-v", kExitDone,
+        {version, "dayframes: -v is -V now, and will be --verbose in the next release"});
+    row("unknown option", "dayframes", "-x", kExitUsage,
+        {"dayframes: invalid option -- 'x'", "Try 'dayframes --help' for more information."});
+    // Both lines name the program as started.
+    row("through a link", "df", "-x", kExitUsage,
+        {"df: invalid option -- 'x'", "Try 'df --help' for more information."});
     // Disk or no disk, a run nobody can confirm is refused.
-    QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
+    row("no terminal", "dayframes", "--output @", kExitRefused, {});
     // Without options it is the window, which needs a display: it says so.
-    QTest::newRow("the window, no display")
-        << "" << 1
-        << "dayframes: no display to open the window on; options run without one: --help";
+    row("the window, no display", "dayframes", "", 1,
+        {"dayframes: no display to open the window on; options run without one: --help"});
 }
 
 // The installed program itself, with no display: options reach the run, not Qt.
 void tst_CommandLine::theProgram() {
+    QFETCH(QString, name);
     QFETCH(QString, arguments);
     QFETCH(int, status);
-    QFETCH(QString, output);
+    QFETCH(QStringList, output);
     QTemporaryDir program;
     QVERIFY(program.isValid());
-    const QString binary = program.filePath("dayframes");
-    QVERIFY(QFile::copy(DAYFRAMES_BINARY, binary));
+    QVERIFY(QFile::copy(DAYFRAMES_BINARY, program.filePath("dayframes")));
+    const QString binary = program.filePath(name);
+    if (name != "dayframes") QVERIFY(QFile::link("dayframes", binary));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -1094,10 +1116,13 @@ void tst_CommandLine::theProgram() {
     const QStringList lines =
         QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
             .split(u'\n');
-    if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
+    for (const QString& line : output)
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
     for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());
-    QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
+    QStringList installed{"dayframes"};
+    if (name != "dayframes") installed << name;
+    QCOMPARE(FilesUnder(program.path()), installed);
 }
 
 // Installed system-wide, the tree goes to the user's folder, never beside the program, made

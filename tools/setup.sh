@@ -27,6 +27,9 @@ packages=(
   xfsprogs btrfs-progs           # the frame files' tests on those file systems (as root)
   tzdata                         # the zones the names walker reads its trees back in
   desktop-file-utils             # desktop-file-validate, for the install test
+  libcurl4-openssl-dev           # --upload: FTP, FTPS and SFTP through libcurl
+  vsftpd openssh-server openssh-client openssl  # the upload tests' own servers and keys
+  python3-pyftpdlib              # the upload tests' fault-injecting FTP server
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )

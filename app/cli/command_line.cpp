@@ -279,7 +279,8 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
-        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
+                         context.fileCalls.fdatasync);
         WritePlannedManifest(settings, run, encodedBytes, planned);
     }
     if (!confirmation.GoesAhead()) return confirmation.outcome;
@@ -292,7 +293,8 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
-        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
+                         context.fileCalls.fdatasync);
         run.manifest = &*manifest;
     }
 

@@ -112,9 +112,14 @@ QDate DateOf(const std::string& value) {
     const QDate date = shape.match(text).hasMatch()
                            ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
                            : QDate();
-    if (!date.isValid() || date < kFirstRunDate || date > kLastRunDate)
+    if (!date.isValid())
         throw UsageError{
             QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+    // A real date the run cannot take is said to be out of range, not misshapen.
+    if (date < kFirstRunDate || date > kLastRunDate)
+        throw UsageError{QStringLiteral("invalid date %1 for '--date' (%2 to %3)")
+                             .arg(Quoted(value), kFirstRunDate.toString(Qt::ISODate),
+                                  kLastRunDate.toString(Qt::ISODate))};
     return date;
 }
 

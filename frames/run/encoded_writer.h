@@ -33,7 +33,7 @@ private:
     struct Reached {
         FrameStamp stamp;
         StampFate fate;
-        std::int64_t instant;
+        Instant instant;
     };
     struct Date;
     bool Reach(Date& d, const FrameStamp& stamp);

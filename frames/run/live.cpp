@@ -114,7 +114,8 @@ Outcome TakeFrame(const LiveTurn& turn, const RunSettings& settings, FrameWriter
                   FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
                   const LiveState& state, const RunResult& result, StampFate fate) {
     const OutputNames& names = *state.names;
-    writer.Prepare(names, TimeOf(settings.RunDate.addDays(turn.day), turn.stamp, turn.at, true));
+    writer.Prepare(names, TimeOf(settings.RunDate.addDays(turn.day), turn.stamp,
+                                Instant::OfNs(turn.at), true));
     Outcome outcome = Outcome::Taken;
     files.BeforeRename([&](std::uint64_t) {
         view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), result.skipped,
@@ -131,7 +132,7 @@ Outcome TakeFrame(const LiveTurn& turn, const RunSettings& settings, FrameWriter
     });
     FrameFileTag tag{record.NextFrame()};
     std::optional<FileTimesOf> times;
-    if (const std::optional<std::int64_t> at = FileTimeOf(options, turn.at))
+    if (const std::optional<Instant> at = FileTimeOf(options, Instant::OfNs(turn.at)))
         tag.modified = times.emplace(*at).times;
     try {
         writer.Write(names, tag);

@@ -12,9 +12,9 @@
 
 // The instant a frame's file times are set to: its stamp's when the run asks for stamp times,
 // else none (the time it is written).
-inline std::optional<std::int64_t> FileTimeOf(const RunOptions& options, std::int64_t stampNs) {
+inline std::optional<Instant> FileTimeOf(const RunOptions& options, const Instant& stamp) {
     if (options.fileTimes != FileTimes::Stamp) return std::nullopt;
-    return stampNs;
+    return stamp;
 }
 
 // The step every frame takes once its bytes are ready, the same at disk speed, on several
@@ -22,11 +22,11 @@ inline std::optional<std::int64_t> FileTimeOf(const RunOptions& options, std::in
 // `counted()` once it is.
 template <typename Write, typename Counted>
 void PublishFrame(Recorder& record, const OutputNames& names, std::string_view stampText,
-                  std::int64_t bytes, const std::optional<std::int64_t>& fileTimeNs, Write&& write,
+                  std::int64_t bytes, const std::optional<Instant>& fileTime, Write&& write,
                   Counted&& counted) {
     FrameFileTag tag{record.Writing(names, stampText, bytes)};
     std::optional<FileTimesOf> times;
-    if (fileTimeNs) tag.modified = times.emplace(*fileTimeNs).times;
+    if (fileTime) tag.modified = times.emplace(*fileTime).times;
     write(tag);
     counted();
 }

@@ -34,7 +34,7 @@ bool WriteDate(const RunSettings& settings, const QDate& date, const std::string
         if (stamp.minute < minutes.from || stamp.minute >= minutes.to) return true;
         if (options.names) {
             names.SetStamp(stamp,
-                           names.NeedsInstant() ? instants.Earliest(stamp) / kNsPerSecond : 0,
+                           names.NeedsInstant() ? instants.Earliest(stamp).seconds : 0,
                            counter + 1);
         } else {
             names.SetStamp(stamp);
@@ -49,7 +49,7 @@ bool WriteDate(const RunSettings& settings, const QDate& date, const std::string
         }
         writer.Prepare(names, {});
         const auto fileTime =
-            stampTimes ? std::optional<std::int64_t>(instants.Earliest(stamp)) : std::nullopt;
+            stampTimes ? std::optional<Instant>(instants.Earliest(stamp)) : std::nullopt;
         PublishFrame(
             record, names, stampText, writer.Bytes(), fileTime,
             [&](const FrameFileTag& tag) { writer.Write(names, tag); },

@@ -224,7 +224,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("with a time", "--date 2024-03-15T10:00",
           "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
     usage("before the picker's range", "--date 0099-12-31",
-          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+          "invalid date '0099-12-31' for '--date' (0100-01-01 to 9999-12-31)");
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
     usage("ambiguous", "--d 1",
@@ -309,7 +309,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
           " -y", deepNames, "a path under --output that may be over 4095 bytes");
     names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
     names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
-          "'%z' gives '+' east of UTC," + outside);
+          "'%z' gives '+0000'," + outside);
     names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
           "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
           "'20240315/0000.bmp'");
@@ -701,15 +701,25 @@ void tst_CommandLine::manifestOfARun_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("frames");  // on disk after it
     QTest::addColumn<QString>("err");  // how standard error ends
-    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::addColumn<bool>("syncFails");  // the manifest's own fdatasync, through the run's calls
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n"
+                            << false;
     QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
-                                          << "ハードディスクの残:10GB\n";
+                                          << "ハードディスクの残:10GB\n" << false;
     // The completion line goes to standard error, beside the summary.
-    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME" << false;
     QTest::newRow("a stream that takes nothing")
         << "/dev/full" << int(kExitFailed) << 0
         << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
-               SystemErrorText(ENOSPC) + '\n';
+               SystemErrorText(ENOSPC) + '\n'
+        << false;
+    // Rows stored but not on the disk are rows a power cut can take: the run ends before its
+    // first frame.
+    QTest::newRow("a file whose rows cannot be synced")
+        << "@/m.csv" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '@/m.csv'\ndayframes: @/m.csv: " +
+               SystemErrorText(EIO) + '\n'
+        << true;
 }
 
 // The manifest from the command line: one row for each stamp, the frames there and no others;
@@ -719,8 +729,19 @@ void tst_CommandLine::manifestOfARun() {
     QFETCH(int, status);
     QFETCH(int, frames);
     QFETCH(QString, err);
+    QFETCH(bool, syncFails);
     const QString path = QString(manifest).replace(u'@', m_dir->path());
+    err.replace(u'@', m_dir->path());
     QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    m_context.fileCalls.fdatasync = [&](int fd) {
+        struct stat synced, file;
+        if (syncFails && ::fstat(fd, &synced) == 0 && ::stat(qPrintable(path), &file) == 0 &&
+            synced.st_ino == file.st_ino && synced.st_dev == file.st_dev) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
     QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
     const QString errText = m_err->Text();
     if (err == "TIME") {
@@ -736,6 +757,15 @@ void tst_CommandLine::manifestOfARun() {
     if (status != kExitDone) return;
 
     const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    if (manifest != "-") {
+        // The room taken ahead for rows to come (a MiB) is given back at the end.
+        struct stat info;
+        QCOMPARE(::stat(qPrintable(path), &info), 0);
+        QVERIFY2(info.st_blocks * 512 < info.st_size + 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes hold %2 KiB")
+                                .arg(info.st_size)
+                                .arg(info.st_blocks / 2)));
+    }
     QStringList lines = csv.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
     QCOMPARE(lines.takeLast(), QString());

@@ -1,28 +1,90 @@
 #include "message_language.h"
 
+#include <locale.h>
+
 #include <QCoreApplication>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
-std::string MessageLocale() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = std::getenv(name); value && *value) return value;
-    return {};
+#include "failure.h"
+
+namespace {
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
-bool JapaneseMessages(const std::string& locale) {
-    return locale.compare(0, 2, "ja") == 0 &&
-           (locale.size() == 2 || !std::isalpha(static_cast<unsigned char>(locale[2])));
+bool IsC(std::string_view locale) { return locale == "C" || locale == "POSIX"; }
+
+// "ja", "ja_JP", "ja_JP.UTF-8", "ja@x", never "jv".
+bool LanguageIs(std::string_view locale, std::string_view language) {
+    return locale.substr(0, language.size()) == language &&
+           (locale.size() == language.size() ||
+            !std::isalpha(static_cast<unsigned char>(locale[language.size()])));
 }
 
-MessageLanguage::MessageLanguage(const std::string& locale) {
-    if (JapaneseMessages(locale)) return;
-    m_english = std::make_unique<QTranslator>();
+// strerror_l's locale for `tongue`: C for English; for Japanese the messages' locale (LANGUAGE
+// is read by gettext there too) with UTF-8 bytes.
+locale_t ErrorLocale(MessageTongue tongue) {
+    locale_t base = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    if (!base) base = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (tongue == MessageTongue::English || !base) return base;
+    const std::string messages = MessagesLocale(SystemLocaleEnvironment());
+    locale_t japanese = newlocale(LC_MESSAGES_MASK, messages.c_str(), base);
+    return japanese ? japanese : base;
+}
+
+}  // namespace
+
+LocaleEnvironment SystemLocaleEnvironment() {
+    return {Variable("LANGUAGE"), Variable("LC_ALL"), Variable("LC_MESSAGES"), Variable("LANG")};
+}
+
+std::string MessagesLocale(const LocaleEnvironment& environment) {
+    for (const std::string* value :
+         {&environment.lcAll, &environment.lcMessages, &environment.lang})
+        if (!value->empty()) return *value;
+    return "C";
+}
+
+MessageTongue ChooseMessageTongue(const LocaleEnvironment& environment, bool loads) {
+    const std::string locale = loads ? MessagesLocale(environment) : "C";
+    if (IsC(locale)) return MessageTongue::English;
+    if (environment.language.empty())
+        return LanguageIs(locale, "ja") ? MessageTongue::Japanese : MessageTongue::English;
+    std::string_view list = environment.language;
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const std::string_view entry = list.substr(0, colon);
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        if (LanguageIs(entry, "ja")) return MessageTongue::Japanese;
+        if (LanguageIs(entry, "en") || IsC(entry)) return MessageTongue::English;
+    }
+    return MessageTongue::English;
+}
+
+bool SystemLocaleLoads() {
+    // As setlocale(LC_ALL, "") would: every category the environment names, or none.
+    const locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
+    if (!locale) return false;
+    freelocale(locale);
+    return true;
+}
+
+MessageLanguage::MessageLanguage(MessageTongue tongue) : m_errorLocale(ErrorLocale(tongue)) {
+    SetSystemErrorLocale(m_errorLocale);
+    m_translator = std::make_unique<QTranslator>();
     // Built into the program, so it cannot go missing.
-    if (m_english->load(QStringLiteral(":/translations/dayframes_en.qm")))
-        QCoreApplication::installTranslator(m_english.get());
+    const QString file = tongue == MessageTongue::Japanese ? QStringLiteral("dayframes_ja.qm")
+                                                           : QStringLiteral("dayframes_en.qm");
+    if (m_translator->load(QStringLiteral(":/translations/") + file))
+        QCoreApplication::installTranslator(m_translator.get());
 }
 
 MessageLanguage::~MessageLanguage() {
-    if (m_english) QCoreApplication::removeTranslator(m_english.get());
+    QCoreApplication::removeTranslator(m_translator.get());
+    SetSystemErrorLocale(nullptr);
+    if (m_errorLocale) freelocale(m_errorLocale);
 }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <ctime>
 
 #include <optional>
@@ -17,12 +18,15 @@
 #include "output_folder.h"
 #include "output_names.h"
 #include "descriptor_budget.h"
+#include "program_text.h"
 #include "run_plan.h"
 #include "run_threads.h"
 #include "room_watch.h"
 #include "stop_signals.h"
 
 namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("cli", text); }
 
 // The one place an outcome becomes an exit status, with the line it prints, if any.
 int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
@@ -32,15 +36,15 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
             return kExitDone;
         case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
-                         options.live ? QStringLiteral("nothing left to record today before %1:00")
+                         options.live ? Tr("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
-                                      : QStringLiteral("nothing to write: every frame of the run "
-                                                       "is off or dropped"));
+                                      : Tr("nothing to write: every frame of the run is off or "
+                                           "dropped"));
             return kExitRefused;
         case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
-                         QStringLiteral("standard input is not a terminal: give --yes to run "
-                                        "without asking"));
+                         Tr("standard input is not a terminal: give --yes to run without "
+                            "asking"));
             return kExitRefused;
         case RunOutcome::HoursRefused:
         case RunOutcome::NoRoom:
@@ -55,7 +59,7 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
 // Standard output lost is a failure, as for the GNU tools.
 int Finished(const TerminalStreams& streams, int status) {
     if (const int error = OutputError(streams.out); error != 0) {
-        PrintMessage(streams.err, QStringLiteral("write error: ") + SystemErrorText(error));
+        PrintMessage(streams.err, Tr("write error: %1").arg(SystemErrorText(error)));
         return status == kExitDone ? kExitFailed : status;
     }
     return status;
@@ -190,11 +194,11 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 // How the run ended, on standard error: a stop always, a live run's count at its end.
 RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
-    QString skipped = options.live ? QStringLiteral(", %1 skipped").arg(result.skipped) : QString();
-    if (result.rewritten > 0) skipped += QStringLiteral(", %1 rewritten").arg(result.rewritten);
+    QString skipped = options.live ? Tr(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += Tr(", %1 rewritten").arg(result.rewritten);
     if (result.stopped) {
-        PrintMessage(streams.err, QStringLiteral("stopped by %1 after %2 of %3 frames%4; those "
-                                                 "written stay, every one whole")
+        PrintMessage(streams.err, Tr("stopped by %1 after %2 of %3 frames%4; those written stay, "
+                                     "every one whole")
                                       .arg(SignalName(StopSignals::Received()))
                                       .arg(result.written)
                                       .arg(result.planned)
@@ -203,7 +207,7 @@ RunOutcome Reported(const RunResult& result, const CommandOptions& options,
     }
     if (options.live) {
         PrintMessage(streams.err,
-                     QStringLiteral("%1 frames written%2").arg(result.written).arg(skipped));
+                     Tr("%1 frames written%2").arg(result.written).arg(skipped));
     }
     return RunOutcome::GoAhead;
 }
@@ -256,7 +260,8 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
-        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
+                         context.fileCalls.fdatasync);
         WritePlannedManifest(settings, run, encodedBytes, planned);
     }
     if (!confirmation.GoesAhead()) return confirmation.outcome;
@@ -269,7 +274,8 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (output) output->Keep();
     std::optional<Manifest> manifest;
     if (manifestFile) {
-        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs);
+        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
+                         context.fileCalls.fdatasync);
         run.manifest = &*manifest;
     }
 
@@ -306,7 +312,7 @@ CommandLineContext SystemCommandLineContext() {
     }
     context.freeSpace = SystemFreeSpaceSource();
     context.locale = QLocale::system();
-    context.messageLocale = MessageLocale();
+    context.tongue = ChooseMessageTongue(SystemLocaleEnvironment(), SystemLocaleLoads());
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
     context.cores = SystemCores;
@@ -316,9 +322,15 @@ CommandLineContext SystemCommandLineContext() {
 int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
-    const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    if (program.isEmpty()) program = QStringLiteral("dayframes");
+    // Every line names the program as it was started, through a link too.
+    const QString title = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(program);
+    const auto restoreTitle = qScopeGuard([&title] { QCoreApplication::setApplicationName(title); });
     StopSignals stopSignals;
-    const MessageLanguage language(context.messageLocale);
+    const MessageLanguage language(context.tongue);
+    const OutputLocale outputLocale(streams.locale);
     ForgetOutputError(streams.out);
     ForgetOutputError(streams.err);
     try {
@@ -334,16 +346,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
             return Finished(streams, kExitDone);
         }
         if (options.version) {
-            Print(streams.out,
-                  QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                QCoreApplication::applicationVersion()));
+            Print(streams.out, VersionText(program, QCoreApplication::applicationVersion()));
+            if (options.oldVersionName) PrintMessage(streams.err, OldVersionNameNote());
             return Finished(streams, kExitDone);
         }
         const RunOutcome outcome = Run(options, context);
         return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
-        Print(streams.err, QStringLiteral("Try '%1 --help' for more information.\n").arg(program));
+        Print(streams.err, TryHelpText(program));
         return kExitUsage;
     } catch (const OutputRefused& e) {
         PrintMessage(streams.err, e.text);

@@ -8,6 +8,7 @@
 
 #include "exit_status.h"
 #include "free_space.h"
+#include "message_language.h"
 #include "run.h"
 #include "stop_signals.h"
 #include "terminal_ui.h"
@@ -25,7 +26,7 @@ struct CommandLineContext {
     std::string userFolder;
     FreeSpaceSource freeSpace;                   // of every disk the run's dates go to
     QLocale locale;  // texts and the caption face, as the window takes them
-    std::string messageLocale;  // the messages' language (message_language.h): "ja_JP.UTF-8", "C"
+    MessageTongue tongue = MessageTongue::English;  // the messages' (message_language.h)
     std::function<QDate()> today;
     LiveClock clock;  // the real-time clock a live run records by
     FileCalls fileCalls = SystemFileCalls();

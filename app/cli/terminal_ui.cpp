@@ -15,6 +15,8 @@ constexpr std::int64_t kDrawMs = 100;   // the progress line at most ten times a
 constexpr std::int64_t kRateMs = 5000;  // the rate, and so the time left, of the last 5 s
 constexpr int kFallbackColumns = 80;
 
+const TerminalLocale* g_outputLocale = nullptr;
+
 std::map<FILE*, int>& OutputErrors() {
     static std::map<FILE*, int> errors;
     return errors;
@@ -43,13 +45,17 @@ TerminalStreams SystemTerminalStreams() {
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count());
     };
+    streams.locale = TerminalLocale::System();
     return streams;
 }
 
+OutputLocale::OutputLocale(const TerminalLocale& locale) { g_outputLocale = &locale; }
+OutputLocale::~OutputLocale() { g_outputLocale = nullptr; }
+
 void Print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    const std::size_t n = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    if ((n != std::size_t(bytes.size()) || std::fflush(stream) != 0) &&
+    const std::string bytes = g_outputLocale ? g_outputLocale->Encoded(text) : text.toStdString();
+    const std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    if ((n != bytes.size() || std::fflush(stream) != 0) &&
         OutputErrors().count(stream) == 0) {
         OutputErrors()[stream] = errno != 0 ? errno : EIO;
     }
@@ -98,12 +104,13 @@ void TerminalRunView::WaitingFor(const QDateTime& next, std::int32_t skipped,
 }
 
 QString TerminalRunView::ProgressLine(int columns) const {
+    const auto tr = [](const char* text) { return QCoreApplication::translate("cli", text); };
     QStringList fields;
     if (m_live) {
-        fields << QStringLiteral("%1 written").arg(m_written)
-               << QStringLiteral("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
-               << QStringLiteral("%1 skipped").arg(m_skipped);
-        if (m_rewritten > 0) fields << QStringLiteral("%1 rewritten").arg(m_rewritten);
+        fields << tr("%1 written").arg(m_written)
+               << tr("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
+               << tr("%1 skipped").arg(m_skipped);
+        if (m_rewritten > 0) fields << tr("%1 rewritten").arg(m_rewritten);
     } else {
         const int percent = m_total > 0 ? int(100LL * m_written / m_total) : 0;
         fields << QStringLiteral("%1/%2").arg(m_written).arg(m_total)
@@ -113,8 +120,8 @@ QString TerminalRunView::ProgressLine(int columns) const {
             const auto& [toMs, toFrames] = m_recent.back();
             if (toMs > fromMs && toFrames > fromFrames) {
                 const double rate = (toFrames - fromFrames) * 1000.0 / double(toMs - fromMs);
-                fields << QStringLiteral("%1 frames/s").arg(std::int64_t(rate))
-                       << QStringLiteral("%1 left").arg(
+                fields << tr("%1 frames/s").arg(std::int64_t(rate))
+                       << tr("%1 left").arg(
                               Duration(std::int64_t((m_total - m_written) / rate + 0.5)));
             }
         }
@@ -171,12 +178,27 @@ RunOutcome TerminalBoxes::AskConfirmation(const QString& caption, const QString&
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
     if (!m_streams.inIsTerminal) return RunOutcome::NoTerminal;
     // Yes is the default, as in the box.
-    Print(m_streams.err, QStringLiteral("[Y/n] "));
-    char line[64];
+    Print(m_streams.err, QCoreApplication::translate("cli", "[Y/n] "));
+    char line[256];
     if (!std::fgets(line, sizeof line, m_streams.in)) {
         Print(m_streams.err, QStringLiteral("\n"));
         return m_stopped && m_stopped() ? RunOutcome::Stopped : RunOutcome::Declined;
     }
-    const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
-    return answer.isEmpty() || answer == u"y" || answer == u"yes" ? RunOutcome::GoAhead : RunOutcome::Declined;
+    std::string answer(line);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!answer.empty() && blank(answer.back())) answer.pop_back();
+    answer.erase(0, std::min(answer.find_first_not_of(" \t"), answer.size()));
+    if (answer.empty()) return RunOutcome::GoAhead;
+    switch (m_streams.locale.ReplyOf(answer)) {
+        case TerminalLocale::Reply::Yes:
+            return RunOutcome::GoAhead;
+        case TerminalLocale::Reply::No:
+            PrintMessage(m_streams.err, QCoreApplication::translate("cli", "nothing written"));
+            break;
+        case TerminalLocale::Reply::Unknown:
+            PrintMessage(m_streams.err, QCoreApplication::translate(
+                                            "cli", "not an answer of yes or no: nothing written"));
+            break;
+    }
+    return RunOutcome::Declined;
 }

@@ -9,6 +9,7 @@
 
 #include "confirm.h"
 #include "run.h"
+#include "terminal_locale.h"
 
 // The command line's side of the run and estimate interfaces: the boxes' texts on standard
 // error, a [Y/n] question on the terminal, a progress line, the completion text on standard
@@ -22,6 +23,7 @@ struct TerminalStreams {
     bool errIsTerminal = false;
     std::function<int()> columns;            // the terminal's width, asked as the line is drawn
     std::function<std::int64_t()> steadyMs;  // a clock for rates, never stepped
+    TerminalLocale locale;                   // the bytes written, and yes and no read
 };
 
 // The real terminal: its width from standard error, the monotonic clock.
@@ -77,6 +79,15 @@ private:
     const TerminalStreams& m_streams;
     Given m_given;
     std::function<bool()> m_stopped;
+};
+
+// The locale Print writes in while it lives (UTF-8 before and after).
+class OutputLocale {
+public:
+    explicit OutputLocale(const TerminalLocale& locale);
+    ~OutputLocale();
+    OutputLocale(const OutputLocale&) = delete;
+    OutputLocale& operator=(const OutputLocale&) = delete;
 };
 
 // "<title>: <text>" on a line of its own.

@@ -46,8 +46,12 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header)
-    : m_out(out), m_name(std::move(name)), m_steadyMs(std::move(steadyMs)) {
+Manifest::Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header,
+                   std::function<int(int fd)> fdatasync)
+    : m_out(out),
+      m_name(std::move(name)),
+      m_steadyMs(std::move(steadyMs)),
+      m_fdatasync(std::move(fdatasync)) {
     m_flushedMs = m_steadyMs();
     if (header) m_ready = "path,stamp,bytes,status\r\n";
     struct stat info;
@@ -105,7 +109,7 @@ void Manifest::Flush() {
                   std::fflush(m_out) == 0;
     const int fd = fileno(m_out);
     const bool file = m_stored >= 0;
-    if (stored && file) stored = fdatasync(fd) == 0;
+    if (stored && file) stored = m_fdatasync(fd) == 0;
     int error = 0;
     if (!stored) {
         error = errno != 0 ? errno : EIO;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +22,10 @@ public:
     static constexpr std::uint64_t kNoFrame = std::numeric_limits<std::uint64_t>::max();
 
     // `name` names the stream in a failure; `steadyMs` is a clock that is never stepped. Without
-    // `header`, rows only: a part of a manifest that another one takes in (Append).
-    Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header = true);
+    // `header`, rows only: a part of a manifest that another one takes in (Append). `fdatasync`
+    // is the run's own call (FileCalls), so that a fault reaches the rows as it reaches a frame.
+    Manifest(FILE* out, QString name, std::function<std::int64_t()> steadyMs, bool header = true,
+             std::function<int(int fd)> fdatasync = ::fdatasync);
     Manifest(const Manifest&) = delete;
     Manifest& operator=(const Manifest&) = delete;
 
@@ -56,11 +60,12 @@ private:
     FILE* m_out;
     QString m_name;
     std::function<std::int64_t()> m_steadyMs;
+    std::function<int(int fd)> m_fdatasync;
     std::int64_t m_flushedMs = 0;
     bool m_failed = false;  // reported once: nothing more is written
-    long long m_stored = -1;
+    long long m_stored = -1;   // bytes of whole rows in the file; -1: a stream, not a file
     long long m_reserved = 0;  // bytes allocated ahead of the file's end, up to this offset
-    bool m_reserves = true;    // false where the file system allocates nothing ahead  // bytes of whole rows in the file; -1: a stream, not a file
+    bool m_reserves = true;    // false where the file system allocates nothing ahead
     std::string m_ready;
     std::deque<Held> m_held;
 };

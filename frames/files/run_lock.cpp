@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kPrefix = ".dayframes-";
 constexpr std::string_view kSuffix = ".lock";
-constexpr int kTokenDigits = 16;
 constexpr int kMaxTries = 8;  // a file removed under the run as it was being locked: another token
 
 }  // namespace
@@ -29,8 +28,8 @@ std::string NewRunToken() {
                (std::uint64_t(getpid()) << 44);
     }
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string token(kTokenDigits, '0');
-    for (int i = 0; i < kTokenDigits; ++i) token[i] = kDigits[(bits >> (4 * i)) & 15];
+    std::string token(kRunTokenDigits, '0');
+    for (std::size_t i = 0; i < kRunTokenDigits; ++i) token[i] = kDigits[(bits >> (4 * i)) & 15];
     return token;
 }
 
@@ -57,13 +56,6 @@ bool TakeFree(int fd, bool& known) {
 
 std::string LockFileName(std::string_view token) {
     return std::string(kPrefix).append(token).append(kSuffix);
-}
-
-bool IsRunToken(std::string_view token) {
-    if (token.size() != kTokenDigits) return false;
-    for (const char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
 }
 
 int RunLock::OpenFolder() const {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "temporary_names.h"
+
 // A run's claim on its output folder: a small file ".dayframes-<token>.lock" in it, held under an
 // exclusive lock (flock) for as long as the run lasts. The token, random, names the run's
 // temporary files; a later run, in whatever process or PID namespace, tells that the run which
@@ -37,5 +39,3 @@ private:
 std::string NewRunToken();
 // ".dayframes-<token>.lock"
 std::string LockFileName(std::string_view token);
-// Whether `token` is one a run names its files with: 16 lowercase hexadecimal digits.
-bool IsRunToken(std::string_view token);

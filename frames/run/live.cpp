@@ -124,7 +124,8 @@ Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
     const LiveClock& clock = *run.options.live;
     const OutputNames& names = *live.state.names;
     live.pictures.Submit(names.Caption(),
-                         TimeOf(run.settings.RunDate.addDays(turn.day), turn.stamp, turn.at, true));
+                         TimeOf(run.settings.RunDate.addDays(turn.day), turn.stamp,
+                                Instant::OfNs(turn.at), true));
     FrameFileParts parts;
     try {
         parts = live.pictures.Take();
@@ -147,7 +148,7 @@ Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
     });
     FrameFileTag tag{live.record.NextFrame()};
     std::optional<FileTimesOf> times;
-    if (const std::optional<std::int64_t> at = FileTimeOf(run.options, turn.at))
+    if (const std::optional<Instant> at = FileTimeOf(run.options, Instant::OfNs(turn.at)))
         tag.modified = times.emplace(*at).times;
     try {
         live.files.WriteFrameFile(names, parts, tag);

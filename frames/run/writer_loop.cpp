@@ -51,13 +51,13 @@ bool WriterLoop::Reach(Date& d, const FrameStamp& stamp) {
     if (fate == StampFate::Written) {
         while (m_pictures.Full())
             if (!Settle(d)) return false;
-        const std::int64_t instant = d.instants.Earliest(stamp);
+        const Instant instant = d.instants.Earliest(stamp);
         d.captions.SetStamp(stamp);
         m_pictures.Submit(d.captions.Caption(), TimeOf(d.date, stamp, instant, false));
         m_reached.push_back({stamp, fate, instant});
     } else {
         // Its row's name may tell the instant.
-        m_reached.push_back({stamp, fate, m_run.options.names ? d.instants.Earliest(stamp) : 0});
+        m_reached.push_back({stamp, fate, m_run.options.names ? d.instants.Earliest(stamp) : Instant{}});
     }
     // Rows wait only for the frames before them.
     while (!m_reached.empty() && m_reached.front().fate != StampFate::Written)
@@ -70,7 +70,7 @@ bool WriterLoop::Settle(Date& d) {
     const Reached next = m_reached.front();
     m_reached.pop_front();
     if (m_run.options.names)
-        d.names.SetStamp(next.stamp, next.instant / kNsPerSecond, d.counter + 1);
+        d.names.SetStamp(next.stamp, next.instant.seconds, d.counter + 1);
     else
         d.names.SetStamp(next.stamp);
     const std::string_view stampText = d.record.Wanted() ? d.text.Of(next.stamp) : "";

@@ -8,6 +8,7 @@
 #include "frame_files.h"
 #include "frame_pictures.h"
 #include "gaps.h"
+#include "local_instants.h"
 #include "recorder.h"
 #include "run_context.h"
 
@@ -29,9 +30,9 @@ struct WriterHooks {
 
 // The instant a frame's file times are set to: its stamp's when the run asks for stamp times,
 // else none (the time it is written).
-inline std::optional<std::int64_t> FileTimeOf(const RunOptions& options, std::int64_t stampNs) {
+inline std::optional<Instant> FileTimeOf(const RunOptions& options, const Instant& stamp) {
     if (options.fileTimes != FileTimes::Stamp) return std::nullopt;
-    return stampNs;
+    return stamp;
 }
 
 // The one writer loop of a run at disk speed: each stamp of a span in stamp order, through
@@ -53,7 +54,7 @@ private:
     struct Reached {
         FrameStamp stamp;
         StampFate fate;
-        std::int64_t instant;
+        Instant instant;
     };
     struct Date;
     bool Reach(Date& d, const FrameStamp& stamp);

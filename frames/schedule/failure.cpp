@@ -2,7 +2,16 @@
 
 #include <cstring>
 
+namespace {
+
+locale_t g_errorLocale = nullptr;
+
+}  // namespace
+
+void SetSystemErrorLocale(locale_t locale) { g_errorLocale = locale; }
+
 QString SystemErrorText(int error) {
+    if (g_errorLocale) return QString::fromUtf8(strerror_l(error, g_errorLocale));
     // strerror_r in its GNU form may return a static text instead of filling the buffer.
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -26,12 +28,17 @@ public:
     // a frame failed), reported after it; nullptr when none.
     const Failure* Also() const noexcept { return m_also.get(); }
     void SetAlso(const Failure& also) { m_also = std::make_shared<const Failure>(also); }
+    // Whether the failure is a lack of room elsewhere than on the local disk (a server's quota):
+    // the run ends as on a full disk.
+    bool NoRoom() const noexcept { return m_noRoom; }
+    void SetNoRoom() { m_noRoom = true; }
 
 private:
     QString m_text;
     QString m_detail;
     QByteArray m_utf8;
     std::shared_ptr<const Failure> m_also;
+    bool m_noRoom = false;
 };
 
 // The failure report's text: the message, with "." added when its last character sorts after
@@ -40,6 +47,10 @@ QString FailureReportText(const QString& message);
 
 // The system's text for an errno value, in the user's language.
 QString SystemErrorText(int error);
+
+// The locale SystemErrorText speaks in, its LC_CTYPE UTF-8, so the system's text is in the
+// language of the sentence around it; nullptr for the process's own.
+void SetSystemErrorLocale(locale_t locale);
 
 // The system's text with its trailing spaces, control characters and full stops removed.
 QString TrimSystemText(QString text);

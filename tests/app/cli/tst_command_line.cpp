@@ -32,8 +32,13 @@ namespace {
 constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
 
-// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in a git checkout, as git tells it now.
+// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in dayframes' own git checkout (its
+// history holds the first commit), as git tells it now.
 QString VersionCommit() {
+    QProcess ours;
+    ours.start("git", {"-C", DAYFRAMES_SOURCE, "merge-base", "--is-ancestor",
+                       "42ee4d66f1cae618b5ce561720db35f3b3f041ec", "HEAD"});
+    if (!ours.waitForFinished() || ours.exitCode() != 0) return {};
     QProcess git;
     git.start("git", {"-C", DAYFRAMES_SOURCE, "describe", "--always", "--dirty", "--abbrev=12",
                       "--match=-"});
@@ -159,7 +164,8 @@ void tst_CommandLine::init() {
                          false,
                          false,
                          [] { return 80; },
-                         [this] { return m_steadyMs; }};
+                         [this] { return m_steadyMs; },
+                         TerminalLocale()};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -175,7 +181,7 @@ void tst_CommandLine::init() {
     };
     m_measuredDateFolder.clear();
     m_context.locale = QLocale(QLocale::Japanese, QLocale::Japan);
-    m_context.messageLocale = "ja_JP.UTF-8";
+    m_context.tongue = MessageTongue::Japanese;
     m_context.today = [] { return QDate(2024, 3, 15); };
     // 10:00:00 on that day, standing still unless a test moves it.
     const std::int64_t tenOClock =
@@ -218,7 +224,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("with a time", "--date 2024-03-15T10:00",
           "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
     usage("before the picker's range", "--date 0099-12-31",
-          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+          "invalid date '0099-12-31' for '--date' (0100-01-01 to 9999-12-31)");
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
     usage("ambiguous", "--d 1",
@@ -303,7 +309,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
           " -y", deepNames, "a path under --output that may be over 4095 bytes");
     names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
     names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
-          "'%z' gives '+' east of UTC," + outside);
+          "'%z' gives '+0000'," + outside);
     names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
           "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
           "'20240315/0000.bmp'");
@@ -695,15 +701,25 @@ void tst_CommandLine::manifestOfARun_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("frames");  // on disk after it
     QTest::addColumn<QString>("err");  // how standard error ends
-    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n";
+    QTest::addColumn<bool>("syncFails");  // the manifest's own fdatasync, through the run's calls
+    QTest::newRow("a file") << "@/m.csv" << int(kExitDone) << 180 << "ハードディスクの残:10GB\n"
+                            << false;
     QTest::newRow("a file there already") << "@/old.csv" << int(kExitDone) << 180
-                                          << "ハードディスクの残:10GB\n";
+                                          << "ハードディスクの残:10GB\n" << false;
     // The completion line goes to standard error, beside the summary.
-    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME";
+    QTest::newRow("standard output") << "-" << int(kExitDone) << 180 << "TIME" << false;
     QTest::newRow("a stream that takes nothing")
         << "/dev/full" << int(kExitFailed) << 0
         << "dayframes: cannot write the manifest '/dev/full'\ndayframes: /dev/full: " +
-               SystemErrorText(ENOSPC) + '\n';
+               SystemErrorText(ENOSPC) + '\n'
+        << false;
+    // Rows stored but not on the disk are rows a power cut can take: the run ends before its
+    // first frame.
+    QTest::newRow("a file whose rows cannot be synced")
+        << "@/m.csv" << int(kExitFailed) << 0
+        << "dayframes: cannot write the manifest '@/m.csv'\ndayframes: @/m.csv: " +
+               SystemErrorText(EIO) + '\n'
+        << true;
 }
 
 // The manifest from the command line: one row for each stamp, the frames there and no others;
@@ -713,8 +729,19 @@ void tst_CommandLine::manifestOfARun() {
     QFETCH(int, status);
     QFETCH(int, frames);
     QFETCH(QString, err);
+    QFETCH(bool, syncFails);
     const QString path = QString(manifest).replace(u'@', m_dir->path());
+    err.replace(u'@', m_dir->path());
     QVERIFY(WriteAll(m_dir->filePath("old.csv"), QByteArray(100000, 'x')));
+    m_context.fileCalls.fdatasync = [&](int fd) {
+        struct stat synced, file;
+        if (syncFails && ::fstat(fd, &synced) == 0 && ::stat(qPrintable(path), &file) == 0 &&
+            synced.st_ino == file.st_ino && synced.st_dev == file.st_dev) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
     QCOMPARE(Run(Args("--yes --off 00:30-00:45 --mtime=stamp --manifest " + path)), status);
     const QString errText = m_err->Text();
     if (err == "TIME") {
@@ -730,6 +757,15 @@ void tst_CommandLine::manifestOfARun() {
     if (status != kExitDone) return;
 
     const QString csv = manifest == "-" ? m_out->Text() : QString::fromUtf8(ReadAll(path));
+    if (manifest != "-") {
+        // The room taken ahead for rows to come (a MiB) is given back at the end.
+        struct stat info;
+        QCOMPARE(::stat(qPrintable(path), &info), 0);
+        QVERIFY2(info.st_blocks * 512 < info.st_size + 512 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes hold %2 KiB")
+                                .arg(info.st_size)
+                                .arg(info.st_blocks / 2)));
+    }
     QStringList lines = csv.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeFirst(), QStringLiteral("path,stamp,bytes,status"));
     QCOMPARE(lines.takeLast(), QString());
@@ -1058,32 +1094,49 @@ void tst_CommandLine::failureNamesTheFrameAndWhy() {
 }
 
 void tst_CommandLine::theProgram_data() {
+    QTest::addColumn<QString>("name");  // what it is started as: the copy, or a link to it
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("output");  // a line of standard output or error
-    QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
-    QTest::newRow("version") << "--version" << int(kExitDone)
-                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) +
-                                    VersionCommit();
-    QTest::newRow("unknown option")
-        << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
+    QTest::addColumn<QStringList>("output");  // lines of standard output or error
+    const auto row = [](const char* tag, const char* name, const char* arguments, int status,
+                        const QStringList& output) {
+        QTest::newRow(tag) << name << arguments << status << output;
+    };
+    row("help", "dayframes", "--help", kExitDone, {"Usage: dayframes [OPTION]..."});
+    // GNU's lines.
+    const QString version = QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
+    const QStringList versionLines = {
+        version, "Copyright (C) 2026 dayframes developers.",
+        "License MIT: <https://opensource.org/licenses/MIT>.",
+        "This is free software: you are free to change and redistribute it.",
+        "There is NO WARRANTY, to the extent permitted by law."};
+    row("version", "dayframes", "--version", kExitDone, versionLines);
+    row("-V", "dayframes", "-V", kExitDone, versionLines);
+    row("-v, kept one release", "dayframes", "-v", kExitDone,
+        {version, "dayframes: -v is -V now, and will be --verbose in the next release"});
+    row("unknown option", "dayframes", "-x", kExitUsage,
+        {"dayframes: invalid option -- 'x'", "Try 'dayframes --help' for more information."});
+    // Both lines name the program as started.
+    row("through a link", "df", "-x", kExitUsage,
+        {"df: invalid option -- 'x'", "Try 'df --help' for more information."});
     // Disk or no disk, a run nobody can confirm is refused.
-    QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
+    row("no terminal", "dayframes", "--output @", kExitRefused, {});
     // Without options it is the window, which needs a display: it says so.
-    QTest::newRow("the window, no display")
-        << "" << 1
-        << "dayframes: no display to open the window on; options run without one: --help";
+    row("the window, no display", "dayframes", "", 1,
+        {"dayframes: no display to open the window on; options run without one: --help"});
 }
 
 // The installed program itself, with no display: options reach the run, not Qt.
 void tst_CommandLine::theProgram() {
+    QFETCH(QString, name);
     QFETCH(QString, arguments);
     QFETCH(int, status);
-    QFETCH(QString, output);
+    QFETCH(QStringList, output);
     QTemporaryDir program;
     QVERIFY(program.isValid());
-    const QString binary = program.filePath("dayframes");
-    QVERIFY(QFile::copy(DAYFRAMES_BINARY, binary));
+    QVERIFY(QFile::copy(DAYFRAMES_BINARY, program.filePath("dayframes")));
+    const QString binary = program.filePath(name);
+    if (name != "dayframes") QVERIFY(QFile::link("dayframes", binary));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -1098,10 +1151,13 @@ void tst_CommandLine::theProgram() {
     const QStringList lines =
         QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
             .split(u'\n');
-    if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
+    for (const QString& line : output)
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
     for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());
-    QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
+    QStringList installed{"dayframes"};
+    if (name != "dayframes") installed << name;
+    QCOMPARE(FilesUnder(program.path()), installed);
 }
 
 // Installed system-wide, the tree goes to the user's folder, never beside the program, made
@@ -1117,7 +1173,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     // The summary says where.
     QVERIFY2(m_err->Text().contains(kSummary240 + "\n保存先:" + user + "\n"),
              qPrintable(m_err->Text()));
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--yes --output " + m_dir->filePath("elsewhere"))), int(kExitDone));
     QCOMPARE(FilesUnder(m_dir->filePath("elsewhere")).size(), 240);
     QCOMPARE(FilesUnder(Root()), QStringList());
@@ -1195,7 +1251,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
     QFETCH(QString, arguments);
     QFETCH(QString, fault);
     QFETCH(QString, shown);
-    m_context.messageLocale = locale.toStdString();
+    m_context.tongue = ChooseMessageTongue({"", "", "", locale.toStdString()}, true);
     if (fault == "full") m_freeKB = 100 * 1024;
     if (fault == "open") {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
@@ -1217,7 +1273,7 @@ void tst_CommandLine::messagesFollowTheLocale() {
 
 // The command line's English goes with its run: the window's texts stay the layout's.
 void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
-    m_context.messageLocale = "C";
+    m_context.tongue = MessageTongue::English;
     QCOMPARE(Run(Args("--start 5 --end 3")), int(kExitRefused));
     QVERIFY(m_err->Text().contains("the end hour"));
     const std::string root = Root().toStdString() + '/';
@@ -1261,16 +1317,20 @@ void tst_CommandLine::theMessageLocaleIsTheFirstSet() {
     QFETCH(QString, lcMessages);
     QFETCH(QString, lang);
     QFETCH(bool, japanese);
-    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG"),
+                                qgetenv("LANGUAGE")};
     const auto restore = qScopeGuard([&] {
         qputenv("LC_ALL", saved[0]);
         qputenv("LC_MESSAGES", saved[1]);
         qputenv("LANG", saved[2]);
+        qputenv("LANGUAGE", saved[3]);
     });
+    qunsetenv("LANGUAGE");
     qputenv("LC_ALL", lcAll.toLatin1());
     qputenv("LC_MESSAGES", lcMessages.toLatin1());
     qputenv("LANG", lang.toLatin1());
-    QCOMPARE(JapaneseMessages(MessageLocale()), japanese);
+    QCOMPARE(ChooseMessageTongue(SystemLocaleEnvironment(), true) == MessageTongue::Japanese,
+             japanese);
 }
 
 void tst_CommandLine::chromaReachesTheFrames_data() {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@
 
 #include "failure.h"
 #include "frame_files.h"
+#include "recording_view.h"
+#include "run.h"
 #include "run_lock.h"
 #include "test_support.h"
 
@@ -28,16 +32,24 @@ QString CreateError(const QString& path, int error) {
 QString Detail(const QString& path, int error) { return path + ": " + SystemErrorText(error); }
 
 // One frame's folder tree under a test folder: <root>/240315/24031500/240315000000.bmp.
+// Or a --names pattern's: its frame of 2024-03-15 00:00:00, the first of the run.
 class Tree {
 public:
-    Tree() : m_names(m_dir.path().toStdString() + '/', QDate(2024, 3, 15)) {
-        m_names.SetStamp({0, 0, 0});
+    explicit Tree(const QString& pattern = {})
+        : m_pattern(PatternOf(pattern)),
+          m_names(m_dir.path().toStdString() + '/', QDate(2024, 3, 15), ".bmp",
+                  m_pattern.IsEmpty() ? nullptr : &m_pattern) {
+        m_names.SetStamp({0, 0, 0}, QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::UTC)
+                                        .toSecsSinceEpoch(), 1);
     }
     bool IsValid() const { return m_dir.isValid(); }
     OutputNames& Names() { return m_names; }
     QString Root() const { return m_dir.path(); }
     QString DateFolder() const { return QString::fromStdString(m_names.DateFolder()); }
-    QString HourFolder() const { return QString::fromStdString(m_names.HourFolder()); }
+    // The frame's folder: the hour folder, or a pattern's last level.
+    QString HourFolder() const {
+        return QString::fromStdString(std::string(m_names.FrameFolder()));
+    }
     QString Frame() const { return QString::fromStdString(m_names.FramePath()); }
     bool MakeHourFolder() const { return QDir().mkpath(HourFolder()); }
     // Every entry of the hour folder, hidden ones too.
@@ -47,7 +59,15 @@ public:
     }
 
 private:
+    static NamePattern PatternOf(const QString& text) {
+        QString problem;
+        return text.isEmpty() ? NamePattern()
+                              : NamePattern::Parse(text.toStdString(), ".bmp",
+                                                   NameCharset::Portable, problem);
+    }
+
     QTemporaryDir m_dir;
+    NamePattern m_pattern;
     OutputNames m_names;
 };
 
@@ -61,7 +81,7 @@ FrameRaster TestRaster() {
 // The failure of one frame's write, as "text|detail"; empty when it is written.
 QString FailureOfWrite(FrameFiles& files, Tree& tree, const FrameRaster& raster) {
     try {
-        files.OpenDateFolder(tree.Names().DateFolder());
+        if (!tree.Names().DateFolder().empty()) files.OpenDateFolder(tree.Names().DateFolder());
         files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
         files.Flush();
     } catch (const Failure& f) {
@@ -122,10 +142,13 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole_data() {
     QTest::newRow("close, fresh") << "close" << false << inPlace << int(EIO) << false;
     QTest::newRow("close, replacing") << "close" << true << inPlace << int(EDQUOT) << false;
     QTest::newRow("rename, replacing") << "rename" << true << inPlace << int(EROFS) << true;
+    QTest::newRow("fdatasync, replacing") << "fdatasync" << true << inPlace << int(EIO) << false;
     QTest::newRow("write, fresh, published whole")
         << "write" << false << whole << int(EIO) << false;
     QTest::newRow("rename, fresh, published whole")
         << "rename" << false << whole << int(EXDEV) << true;
+    QTest::newRow("fdatasync, fresh, published whole")
+        << "fdatasync" << false << whole << int(ENOSPC) << false;
     QTest::newRow("no fault, fresh") << "" << false << inPlace << 0 << false;
     QTest::newRow("no fault, replacing") << "" << true << inPlace << 0 << false;
     QTest::newRow("no fault, published whole") << "" << true << whole << 0 << false;
@@ -159,7 +182,8 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
     };
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         if (call != "write") return ::writev(fd, parts, count);
-        (void)::write(fd, parts[0].iov_base, parts[0].iov_len);  // part of it, then the fault
+        // Part of it, then the fault. (A cast to void does not quiet _FORTIFY_SOURCE's check.)
+        [[maybe_unused]] const ssize_t part = ::write(fd, parts[0].iov_base, parts[0].iov_len);
         errno = error;
         return -1;
     };
@@ -171,6 +195,11 @@ void tst_FrameFiles::faultLeavesOldOrNewWhole() {
     };
     calls.renameat2 = [&](int from, const char* a, int to, const char* b, unsigned flags) {
         if (call != "rename") return ::renameat2(from, a, to, b, flags);
+        errno = error;
+        return -1;
+    };
+    calls.fdatasync = [&](int fd) {
+        if (call != "fdatasync") return ::fdatasync(fd);
         errno = error;
         return -1;
     };
@@ -245,20 +274,43 @@ void tst_FrameFiles::replacesWhatStandsThere() {
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
     QTest::addColumn<QString>("owner");  // whose temporary name stands in the hour folder
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a run whose lock is free") << "ended" << true;
-    QTest::newRow("a run holding its lock") << "running" << false;
-    QTest::newRow("this run, another frame") << "self" << false;
-    QTest::newRow("an earlier version's run that ended") << "ended pid" << true;
-    QTest::newRow("an earlier version's run still running") << "running pid" << false;
-    QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true;
+    QTest::addColumn<QString>("pattern");  // --names; empty: the default layout
+    QTest::addColumn<QString>("frame");    // the frame whose temporary name it is
+    const QString ours = "240315000145.bmp";
+    QTest::newRow("a run whose lock is free") << "ended" << true << "" << ours;
+    QTest::newRow("a run holding its lock") << "running" << false << "" << ours;
+    QTest::newRow("this run, another frame") << "self" << false << "" << ours;
+    QTest::newRow("an earlier version's run that ended") << "ended pid" << true << "" << ours;
+    QTest::newRow("an earlier version's run still running") << "running pid" << false << ""
+                                                            << ours;
+    QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true << "" << ours;
+    // Its lock file left behind as a killed run leaves it: a run sweeps both.
+    QTest::newRow("a run whose lock is free, met by a whole run") << "ended, whole run" << true
+                                                                  << "" << ours;
+    // A pattern's frames have its own shape; only a name it can give is a leftover.
+    QTest::newRow("--names, motion's layout") << "ended" << true << "%Y%m%d/%H%M%S-00"
+                                              << "100000-00.bmp";
+    QTest::newRow("--names, six levels") << "ended" << true << "cam/%Y/%m/%d/%H/%M/%S"
+                                         << "45.bmp";
+    QTest::newRow("--names, flat epoch seconds") << "ended" << true << "%s" << "1710460905.bmp";
+    QTest::newRow("--names, a counter") << "ended" << true << "seq/%6N" << "0000012.bmp";
+    QTest::newRow("--names, a run holding its lock") << "running" << false << "%Y%m%d/%H%M%S-00"
+                                                     << "100000-00.bmp";
+    QTest::newRow("--names, a name the pattern does not give")
+        << "ended" << false << "%Y%m%d/%H%M%S-00" << "notes-00.bmp";
+    QTest::newRow("--names, the default layout's name") << "ended" << false << "%Y%m%d/%H%M%S-00"
+                                                        << ours;
 }
 
 // An existing hour folder the run enters is cleared of the temporary files that ended runs left
 // there, for any frame: by their lock, whatever process numbers are alive (another PID
-// namespace's run may carry any); those of a run still running are its own business.
+// namespace's run may carry any); those of a run still running are its own business. A whole
+// run removes an ended run's lock file too.
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     QFETCH(QString, owner);
     QFETCH(bool, removed);
+    QFETCH(QString, pattern);
+    QFETCH(QString, frame);
     const std::string self = "00000000000000aa";
     const std::string ended = "0123456789abcdef";
     const std::string running = "fedcba9876543210";
@@ -269,16 +321,29 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
         QVERIFY(pid > 0);
         QCOMPARE(waitpid(pid, nullptr, 0), pid);
     }
-    QString leftover = QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
-    if (owner == "unnamed") leftover = QStringLiteral(".240315000145.bmp.part");
+    QString leftover = QStringLiteral(".%1.%2.part").arg(frame).arg(pid);
+    if (owner == "unnamed") leftover = QStringLiteral(".%1.part").arg(frame);
     const std::map<QString, std::string> tokens{
-        {"ended", ended}, {"running", running}, {"self", self}};
+        {"ended", ended}, {"running", running}, {"self", self}, {"ended, whole run", ended}};
     if (tokens.count(owner))
-        leftover = QStringLiteral(".240315000145.bmp.%1.part")
-                       .arg(QString::fromStdString(tokens.at(owner)));
-    Tree tree;
+        leftover = QStringLiteral(".%1.%2.part").arg(frame, QString::fromStdString(tokens.at(owner)));
+    Tree tree(pattern);
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
     QVERIFY(WriteAll(tree.HourFolder() + '/' + leftover, QByteArray(100, 'p')));
+    if (owner.endsWith("whole run")) {
+        QVERIFY(WriteAll(tree.Root() + '/' + QString::fromStdString(LockFileName(ended)), ""));
+        RunSettings s;
+        s.RunDate = QDate(2024, 3, 15);
+        s.StartHour = 0;
+        s.EndHour = 1;
+        RunOptions options = TestRunOptions(tree.Root());
+        RecordingView view;
+        options.stopRequested = [&] { return view.steps >= 1; };
+        RunFrames(s, view, options);
+        QCOMPARE(tree.HourEntries(), QStringList{"240315000000.bmp"});
+        QCOMPARE(QDir(tree.Root()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
     QStringList asked;
     SharedFiles disk(SystemFileCalls(), 1, self, [&](std::string_view token) {
         asked << QString::fromUtf8(token.data(), qsizetype(token.size()));
@@ -286,13 +351,79 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     });
     FrameFiles files(disk, Publication::InPlace);
     QCOMPARE(FailureOfWrite(files, tree, TestRaster()), QString());
-    const QStringList left =
-        removed ? QStringList{"240315000000.bmp"} : QStringList{leftover, "240315000000.bmp"};
+    const QString written = QFileInfo(tree.Frame()).fileName();
+    QStringList left = removed ? QStringList{written} : QStringList{leftover, written};
     QCOMPARE(tree.HourEntries(), left);
-    const bool ofAnotherRun = owner == "ended" || owner == "running";
+    // Asked only of a name of the frames' shape.
+    const bool ofAnotherRun = (owner == "ended" && removed) || owner == "running";
     QCOMPARE(asked, ofAnotherRun ? QStringList{QString::fromStdString(tokens.at(owner))}
                                  : QStringList());
 }
+
+namespace {
+
+// Another run, in a child process, holding its lock in `folder` until it is let go; it then ends
+// as a killed run does, its file left behind. The child always ends: killed when this goes, and
+// by itself after 30 s should nothing let it go.
+class OtherRun {
+public:
+    explicit OtherRun(const std::string& folder) {
+        int toParent[2], toChild[2];
+        if (pipe2(toParent, O_CLOEXEC) != 0) return;
+        if (pipe2(toChild, O_CLOEXEC) != 0) {
+            for (const int fd : toParent) ::close(fd);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            alarm(30);
+            RunLock other(folder);
+            (void)!write(toParent[1], other.Token().data(), other.Token().size());
+            char go;
+            (void)!read(toChild[0], &go, 1);
+            _exit(0);
+        }
+        // Only the child's ends left open there: a child gone early reads as the end of a pipe.
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_from = toParent[0];
+        m_to = toChild[1];
+    }
+    ~OtherRun() {
+        for (const int fd : {m_from, m_to})
+            if (fd >= 0) ::close(fd);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+
+    // Its token once its lock is held; empty when it does not come within 10 s.
+    std::string Token() const {
+        char token[16];
+        pollfd ready{m_from, POLLIN, 0};
+        if (m_pid <= 0 || poll(&ready, 1, 10000) != 1) return {};
+        return read(m_from, token, sizeof token) == ssize_t(sizeof token)
+                   ? std::string(token, sizeof token)
+                   : std::string();
+    }
+    // Lets it go, and whether it ended.
+    bool End() {
+        if (m_pid <= 0 || write(m_to, "x", 1) != 1 || waitpid(m_pid, nullptr, 0) != m_pid)
+            return false;
+        m_pid = -1;
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_from = -1;
+    int m_to = -1;
+};
+
+}  // namespace
 
 // A run's lock is held while its process lives, however it ends; a later run sees it free once
 // that process is gone (killed: its file stays), removes the files of ended runs, and its own
@@ -301,24 +432,10 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    int toParent[2], toChild[2];
-    QCOMPARE(pipe(toParent), 0);
-    QCOMPARE(pipe(toChild), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        RunLock other(folder);
-        (void)!write(toParent[1], other.Token().data(), other.Token().size());
-        char go;
-        (void)!read(toChild[0], &go, 1);
-        _exit(0);  // as a killed run: its file is left behind
-    }
-    QVERIFY(child > 0);
-    char token[16];
-    QCOMPARE(read(toParent[0], token, sizeof token), ssize_t(sizeof token));
-    const std::string theirs(token, sizeof token);
-    QVERIFY(IsRunToken(theirs));
+    OtherRun other(folder);
+    const std::string theirs = other.Token();
+    QVERIFY2(IsRunToken(theirs), "the other run's lock never came");
     const QString theirFile = dir.filePath(QString::fromStdString(LockFileName(theirs)));
-    QStringList left;
     {
         const RunLock mine(folder);
         QVERIFY(mine.Token() != theirs);
@@ -326,8 +443,7 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
         QVERIFY(mine.IsLive(theirs));
         mine.RemoveEnded();
         QVERIFY(QFileInfo::exists(theirFile));
-        QCOMPARE(write(toChild[1], "x", 1), ssize_t(1));
-        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(other.End());
         QVERIFY(QFileInfo::exists(theirFile));
         QVERIFY(!mine.IsLive(theirs));
         QVERIFY(!mine.IsLive("0123456789abcdef"));  // no file at all
@@ -335,7 +451,6 @@ void tst_FrameFiles::lockTellsARunningRunFromAnEndedOne() {
         QVERIFY(!QFileInfo::exists(theirFile));
         QVERIFY(mine.IsLive(mine.Token()));
     }
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 }
@@ -782,7 +897,7 @@ void tst_FrameFiles::fullDiskWaitsForTheOldFiles() {
     calls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
         if (filling && full < fullWrites) {
             ++full;
-            (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
+            [[maybe_unused]] const ssize_t part = ::write(fd, parts[0].iov_base, parts[0].iov_len);
             errno = ENOSPC;
             return -1;
         }
@@ -840,5 +955,5 @@ void tst_FrameFiles::noDescriptorLeftWaitsForTheOldFiles() {
     if (written) QCOMPARE(QFileInfo(tree.Frame()).size(), kFrameBytes);
 }
 
-QTEST_GUILESS_MAIN(tst_FrameFiles)
+QTEST_MAIN(tst_FrameFiles)
 #include "tst_frame_files.moc"

@@ -250,7 +250,7 @@ void tst_DiskSpeed::rerunOnDiskFullUntilOldFilesAreFreed() {
         // Every hundredth write from the second frame on finds the disk full. (The first has no
         // old file to wait for: its own stays until the new frame is whole.)
         if (writes++ % 100 == 1) {
-            (void)::write(fd, parts[0].iov_base, parts[0].iov_len);
+            [[maybe_unused]] const ssize_t part = ::write(fd, parts[0].iov_base, parts[0].iov_len);
             errno = ENOSPC;
             return -1;
         }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -32,6 +33,26 @@
 #include "run.h"
 #include "scratch_file_system.h"
 #include "test_support.h"
+
+namespace {
+
+// A live run on the real clock stops after `frames` frames, or 30 s on, so that one whose frames
+// never come fails at its check, well before Qt Test's own limit ends the whole test.
+std::function<bool()> StopAfterFrames(const RecordingView& view, int frames) {
+    QElapsedTimer started;
+    started.start();
+    return [&view, frames, started] { return view.steps >= frames || started.hasExpired(30000); };
+}
+
+// What a real-clock run wrote against what it was to write before StopAfterFrames ended it.
+QString Arrived(const RunResult& result, int frames) {
+    return QStringLiteral("%1 frames written, %2 skipped, when %3 were awaited within 30 s")
+        .arg(result.written)
+        .arg(result.skipped)
+        .arg(frames);
+}
+
+}  // namespace
 
 class tst_Live : public QObject {
     Q_OBJECT
@@ -345,7 +366,7 @@ void tst_Live::liveFramesAppearWholeAtTheirTime() {
     options.live = &live;
     options.liveFrom = live.now();
     RecordingView view;
-    options.stopRequested = [&view] { return view.steps >= 3; };
+    options.stopRequested = StopAfterFrames(view, 3);
 
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
@@ -394,7 +415,7 @@ void tst_Live::liveFramesAppearWholeAtTheirTime() {
     reader.join();
     close(watch);
 
-    QCOMPARE(result.written, 3);
+    QVERIFY2(result.written == 3, qPrintable(Arrived(result, 3)));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QCOMPARE(lateMs.size(), 3);
     for (auto it = lateMs.cbegin(); it != lateMs.cend(); ++it)
@@ -476,7 +497,7 @@ void tst_Live::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     options.live = &live;
     options.liveFrom = live.now();
     RecordingView view;
-    options.stopRequested = [&view] { return view.steps >= 4; };
+    options.stopRequested = StopAfterFrames(view, 4);
     const RunResult result = RunFrames(s, view, options);
     // Until the watcher has read what it will: a missed frame never comes, and fails below.
     (void)QTest::qWaitFor([&] { return seenCount() >= result.written; }, 5000);
@@ -484,7 +505,7 @@ void tst_Live::recursiveWatcherSeesEveryFrameAcrossTheHour() {
     reader.join();
     close(watch);
 
-    QCOMPARE(result.written, 4);
+    QVERIFY2(result.written == 4, qPrintable(Arrived(result, 4)));
     QCOMPARE(result.skipped, 0);
     QCOMPARE(seen, (QStringList{"105959", "110000", "110001", "110002"}));
 }
@@ -564,14 +585,14 @@ void tst_Live::watcherOfEachNewFolderSeesADeepTreeAcrossMidnight() {
     options.live = &live;
     options.liveFrom = live.now();
     RecordingView view;
-    options.stopRequested = [&view] { return view.steps >= 11; };
+    options.stopRequested = StopAfterFrames(view, 11);
     const RunResult result = RunFrames(s, view, options);
     (void)QTest::qWaitFor([&] { return seenCount() >= result.written; }, 5000);
     done = true;
     reader.join();
     close(watch);
 
-    QCOMPARE(result.written, 11);
+    QVERIFY2(result.written == 11, qPrintable(Arrived(result, 11)));
     QCOMPARE(result.skipped, 0);
     QStringList files = FilesUnder(m_dir->path() + "/cam");
     QCOMPARE(files.size(), 11);

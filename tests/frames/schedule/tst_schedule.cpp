@@ -55,7 +55,10 @@ void tst_Schedule::countMatchesWalkAndFormula() {
             QCOMPARE(CountFrames(Settings(start, end, interval)), (end - start) * 60 * perMinute);
     }
     const std::pair<int, int> corners[] = {{0, 1}, {0, 2}, {22, 23}, {21, 23}, {0, 23}};
-    for (const auto& [start, end] : corners) {
+    // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& corner : corners) {
+        const int start = corner.first;
+        const int end = corner.second;
         const RunSettings s = Settings(start, end, interval);
         int calls = 0;
         int previous = -1;

@@ -16,6 +16,8 @@ packages=(
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
   qt6-l10n-tools qt6-tools-dev  # lupdate/lrelease and their CMake: the command line in English
   dpkg-dev file                  # cpack -G DEB: dpkg-shlibdeps finds the package's Depends
+  lintian                        # the package checked as Debian checks its own
+  clang                          # CI builds with Debian's second compiler too
   fonts-monapo                   # the window and caption face: the layout's own advances
   fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
   fonts-ipafont-gothic           # a further Japanese fallback

@@ -42,6 +42,10 @@
         <source>not an answer of yes or no: nothing written</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Upload to %1: the server&apos;s free space is not known</source>
+        <translation>アップロード先 %1:サーバーの空き容量は分かりません</translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

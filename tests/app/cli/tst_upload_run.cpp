@@ -93,8 +93,9 @@ void tst_UploadRun::framesAsTheLocalTree_data() {
     QTest::newRow("ftps straight, a names pattern")
         << "ftps" << QStringList{"--upload-insecure", "--upload-mode=straight", "--names", "cam/%Y/%m%d/%H%M/%S"};
     QTest::newRow("sftp rename, 2 connections") << "sftp" << QStringList{"--upload-connections=2"};
-    QTest::newRow("sftp straight, a connection a frame")
-        << "sftp" << QStringList{"--upload-mode=straight", "--upload-reconnect"};
+    QTest::newRow("sftp straight") << "sftp" << QStringList{"--upload-mode=straight"};
+    QTest::newRow("ftp straight, a connection a frame")
+        << "ftp" << QStringList{"--upload-mode=straight", "--upload-reconnect"};
 }
 
 void tst_UploadRun::framesAsTheLocalTree() {
@@ -139,6 +140,7 @@ void tst_UploadRun::faults_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("whole");
+    // Without --yes and no terminal to ask on, only a check before the question fails with 1.
     QTest::newRow("login refused, before the question")
         << "refuse-login 0" << 1 << "the server refused the login (the server said \"530 Login refused by the test.\")" << 0;
     QTest::newRow("552 after 5 frames") << "no-room 5" << 3
@@ -163,6 +165,7 @@ void tst_UploadRun::faults() {
                                           QStringLiteral("--end"), QStringLiteral("12"),
                                           QStringLiteral("--upload=") + up->Url(),
                                           QStringLiteral("--manifest"), manifest};
+    if (fault.startsWith(QLatin1String("refuse"))) run.removeAll(QStringLiteral("-y"));
     const Ran ran = RunProgram(run, up->Home());
     QCOMPARE(ran.status, status);
     QVERIFY2(message.isEmpty() ? !ran.err.contains("failed") : QString::fromUtf8(ran.err).contains(message),

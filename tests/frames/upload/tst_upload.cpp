@@ -60,6 +60,8 @@ class tst_Upload : public QObject {
 
 private slots:
     void temporaryNames();
+    void urls_data();
+    void urls();
     void storesWholeFrames_data();
     void storesWholeFrames();
     void faults_data();
@@ -77,6 +79,43 @@ void tst_Upload::temporaryNames() {
              (std::vector<std::string>{TemporaryName("240315100001.jpg", other),
                                        TemporaryName("x y.png", other)}));
     QCOMPARE(SftpQuoted("/a b/\"c\\"), std::string("\"/a b/\\\"c\\\\\""));
+}
+
+// --upload's URL: the protocol, the port by default, the user, the folder; a password refused
+// without being repeated.
+void tst_Upload::urls_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");  // or the refusal
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("curl");  // the URL libcurl gets for "a b/c.jpg"
+    QTest::newRow("ftp") << "ftp://cam.example/up" << "ftp://cam.example:21/up/" << ""
+                         << "ftp://cam.example:21/up/a%20b/c.jpg";
+    QTest::newRow("ftps, explicit on the FTP port") << "ftps://h:2121/" << "ftps://h:2121/" << ""
+                                                    << "ftp://h:2121/a%20b/c.jpg";
+    QTest::newRow("sftp with a user") << "sftp://cam@h/srv/cam/" << "sftp://h:22/srv/cam/" << "cam"
+                                      << "sftp://cam@h:22/srv/cam/a%20b/c.jpg";
+    QTest::newRow("no folder") << "ftp://[::1]:2121" << "ftp://[::1]:2121/" << ""
+                               << "ftp://[::1]:2121/a%20b/c.jpg";
+    QTest::newRow("a password") << "ftp://cam:s3cr3t@h/"
+                                << "--upload: a password in the URL would show in the process "
+                                   "list: put it in ~/.netrc or DAYFRAMES_UPLOAD_LOGIN"
+                                << "" << "";
+    QTest::newRow("http") << "http://h/" << "--upload: 'http' is not ftp, ftps or sftp" << "" << "";
+}
+
+void tst_Upload::urls() {
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QFETCH(QString, user);
+    QFETCH(QString, curl);
+    try {
+        const UploadTarget target = ParseUploadUrl(url);
+        QCOMPARE(target.Shown(), shown);
+        QCOMPARE(QString::fromStdString(target.user), user);
+        QCOMPARE(QString::fromStdString(target.CurlUrl("a b/c.jpg")), curl);
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Text(), shown);
+    }
 }
 
 // Every protocol in both modes against a real server: a first run and a rerun over it give each

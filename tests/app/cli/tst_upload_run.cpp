@@ -78,6 +78,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QMap<QString, QStringList> m_local;  // the local trees, by their --names
 };
 
 // Every protocol and both modes: the server holds exactly the local run's files, byte for byte,
@@ -104,16 +105,21 @@ void tst_UploadRun::framesAsTheLocalTree() {
     const std::unique_ptr<UploadServer> up = ServerOf(server);
     if (!up->SkipReason().isEmpty()) QSKIP(qPrintable(up->SkipReason()));
     QVERIFY(up->WriteNetrc());
-    QStringList run = kHour + QStringList{QStringLiteral("--interval"), QStringLiteral("10")};
+    QStringList run = kHour + QStringList{QStringLiteral("--interval"), QStringLiteral("15")};
     const QStringList names = options.contains(QStringLiteral("--names"))
                                   ? options.mid(options.indexOf(QStringLiteral("--names")), 2)
                                   : QStringList{};
-    const QString local = m_dir.filePath(QTest::currentDataTag());
-    QVERIFY(QDir().mkpath(local));
-    const Ran here = RunProgram(run + names + QStringList{QStringLiteral("--output"), local}, up->Home());
-    QVERIFY2(here.status == 0, here.err.constData());
-    const QStringList expected = TreeOf(local);
-    QCOMPARE(expected.size(), 360);
+    // The same run into a local tree, once for each layout.
+    const QString key = names.join(u' ');
+    if (!m_local.contains(key)) {
+        const QString local = m_dir.filePath(QStringLiteral("local%1").arg(m_local.size()));
+        QVERIFY(QDir().mkpath(local));
+        const Ran here = RunProgram(run + names + QStringList{QStringLiteral("--output"), local}, up->Home());
+        QVERIFY2(here.status == 0, here.err.constData());
+        m_local[key] = TreeOf(local);
+    }
+    const QStringList expected = m_local[key];
+    QCOMPARE(expected.size(), 240);
 
     const QString manifest = m_dir.filePath(QTest::currentDataTag() + QStringLiteral(".csv"));
     run += options + QStringList{QStringLiteral("--upload=") + up->Url(), QStringLiteral("--manifest"), manifest};

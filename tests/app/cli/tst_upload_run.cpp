@@ -87,21 +87,24 @@ private:
 void tst_UploadRun::framesAsTheLocalTree_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QStringList>("options");
-    QTest::newRow("ftp rename") << "ftp" << QStringList{};
+    QTest::addColumn<int>("connections");  // vsftpd's logins a run makes, the check's too
+    QTest::newRow("ftp rename") << "ftp" << QStringList{} << 2;
     QTest::newRow("ftp straight, 4 connections")
-        << "ftp" << QStringList{"--upload-mode=straight", "--upload-connections=4"};
-    QTest::newRow("ftps rename") << "ftps" << QStringList{"--upload-insecure"};
+        << "ftp" << QStringList{"--upload-mode=straight", "--upload-connections=4"} << 5;
+    QTest::newRow("ftps rename") << "ftps" << QStringList{"--upload-insecure"} << 2;
     QTest::newRow("ftps straight, a names pattern")
-        << "ftps" << QStringList{"--upload-insecure", "--upload-mode=straight", "--names", "cam/%Y/%m%d/%H%M/%S"};
-    QTest::newRow("sftp rename, 2 connections") << "sftp" << QStringList{"--upload-connections=2"};
-    QTest::newRow("sftp straight") << "sftp" << QStringList{"--upload-mode=straight"};
+        << "ftps" << QStringList{"--upload-insecure", "--upload-mode=straight", "--names", "cam/%Y/%m%d/%H%M/%S"} << 2;
+    QTest::newRow("sftp rename, 2 connections") << "sftp" << QStringList{"--upload-connections=2"} << 0;
+    QTest::newRow("sftp straight") << "sftp" << QStringList{"--upload-mode=straight"} << 0;
     QTest::newRow("ftp straight, a connection a frame")
-        << "ftp" << QStringList{"--upload-mode=straight", "--upload-reconnect"};
+        << "ftp" << QStringList{"--upload-mode=straight", "--upload-reconnect"}
+        << 1 + 240 + 1;  // and the hour folder's sweep
 }
 
 void tst_UploadRun::framesAsTheLocalTree() {
     QFETCH(QString, server);
     QFETCH(QStringList, options);
+    QFETCH(int, connections);
     const std::unique_ptr<UploadServer> up = ServerOf(server);
     if (!up->SkipReason().isEmpty()) QSKIP(qPrintable(up->SkipReason()));
     QVERIFY(up->WriteNetrc());
@@ -124,8 +127,10 @@ void tst_UploadRun::framesAsTheLocalTree() {
     const QString manifest = m_dir.filePath(QTest::currentDataTag() + QStringLiteral(".csv"));
     run += options + QStringList{QStringLiteral("--upload=") + up->Url(), QStringLiteral("--manifest"), manifest};
     for (int pass = 0; pass < 2; ++pass) {  // a run, and a rerun over it
+        const qsizetype sessions = up->Log().count("OK LOGIN: Client");
         const Ran there = RunProgram(run, up->Home());
         QVERIFY2(there.status == 0, there.err.constData());
+        if (connections > 0) QCOMPARE(up->Log().count("OK LOGIN: Client") - sessions, connections);
         QCOMPARE(TreeOf(up->Root()), expected);
         QCOMPARE(WrittenRows(manifest), Paths(expected));
         const std::string secret = up->Settings().login.substr(up->Settings().login.find(':') + 1);

@@ -144,15 +144,16 @@ Outcome TakeFrame(const LiveTurn& turn, const RunSettings& settings, FrameWriter
     return outcome;
 }
 
-// A turn in a gap: waited for, its row recorded when its time comes.
-Outcome PassGap(const LiveTurn& turn, const LiveTurns& turns, Recorder& record, RunView& view,
+// A turn in a gap: waited for, its row recorded when its time comes (once in the run).
+Outcome PassGap(const LiveTurn& turn, LiveTurns& turns, Recorder& record, RunView& view,
                 const RunOptions& options, const LiveState& state, const RunResult& result) {
     const LiveTurn* next = turns.NextWritten(0);
     view.WaitingFor(QDateTime::fromMSecsSinceEpoch((next ? next : &turn)->at / kNsPerMs),
                     result.skipped, result.rewritten);
     switch (WaitFor(*options.live, turn.at, state.floor, options)) {
         case Waited::Reached:
-            record.NotWritten(*state.names, state.stampText, turn.fate);
+            if (!turns.MetBefore()) record.NotWritten(*state.names, state.stampText, turn.fate);
+            turns.MarkMet();
             record.Flush();
             return Outcome::Taken;
         case Waited::Back:
@@ -164,14 +165,19 @@ Outcome PassGap(const LiveTurn& turn, const LiveTurns& turns, Recorder& record, 
 }
 
 // A turn whose time passed before it came (a suspend, a clock stepped on, a disk more than an
-// interval behind): counted, never painted.
-void PassPassed(const LiveTurn& turn, Recorder& record, const LiveState& state,
+// interval behind): counted, never painted. Only a turn of the run's own from its start, met
+// for the first time: one before the start (a step back showed it) or already written, passed,
+// or recorded is left as it stands.
+void PassPassed(const LiveTurn& turn, LiveTurns& turns, Recorder& record, const LiveState& state,
                 RunResult& result) {
-    if (turn.fate == StampFate::Written) {
-        ++result.skipped;
-        record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
-    } else {
-        record.NotWritten(*state.names, state.stampText, turn.fate);
+    if (!turns.BeforeStart() && !turns.MetBefore()) {
+        if (turn.fate == StampFate::Written) {
+            ++result.skipped;
+            record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
+        } else {
+            record.NotWritten(*state.names, state.stampText, turn.fate);
+        }
+        turns.MarkMet();
     }
     record.Tick();
 }
@@ -182,6 +188,7 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
                 FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
                 LiveTurns& turns, RunResult& result) {
     LiveState state;
+    state.floor = turns.StartReading();
     for (;;) {
         if (StopRequested(options)) {
             result.stopped = true;
@@ -197,7 +204,7 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         // Those passed all at once, by this reading of the clock (a day of them after a step).
         for (; turn != nullptr && turn->at < now; turn = turns.Current()) {
             state.Enter(*turn, settings, root, options, record, result);
-            PassPassed(*turn, record, state, result);
+            PassPassed(*turn, turns, record, state, result);
             state.floor = turn->at;
             turns.Advance();
         }
@@ -216,8 +223,7 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
                 ++(again ? result.rewritten : result.written);
                 view.StepProgress();
             } else if (outcome == Outcome::Late) {
-                ++result.skipped;
-                record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
+                PassPassed(*turn, turns, record, state, result);
             }
             record.Flush();
         }
@@ -241,16 +247,21 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
         from = std::max(from, LiveStart(*options.live) +
                                   (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
     LiveTurns turns(settings, options.days, from, options.gaps);
+    turns.SetStartReading(now);
+    turns.SetPassesShareNames(!(options.names && options.names->TellsPassesApart()));
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
     const OutputNames names = NamesOf(*first, settings, root, options, 1);
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
+    // A step back meanwhile ends the waits: the camera follows it from its first turn.
     do {
-        if (WaitFor(*options.live,
-                    options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
-                    std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
-            return turns;
+        const Waited waited = WaitFor(
+            *options.live,
+            options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs), now,
+            options);
+        if (waited == Waited::Stop) return turns;
+        if (waited == Waited::Back) break;
     } while (files.MakeOneFolder(names));
     files.MakeFolders(names);
     return turns;

@@ -219,6 +219,8 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
             outcome = TakeFrame(*turn, settings, writer, files, record, view, options, state,
                                 result, again ? StampFate::Rewritten : StampFate::Written);
             if (outcome == Outcome::Taken) {
+                if (!result.firstFrame) result.firstFrame = turn->stamp;
+                result.lastFrame = turn->stamp;
                 turns.MarkWritten();
                 ++(again ? result.rewritten : result.written);
                 view.StepProgress();

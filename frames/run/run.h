@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -113,6 +114,10 @@ struct RunResult {
     // back (not in `written`).
     std::int32_t rewritten = 0;
     bool noRoom = false;  // stopped because roomLeft said so
+    // Live: the clock readings of the first and the last frame published, which the completion
+    // text shows; none before the first.
+    std::optional<FrameStamp> firstFrame;
+    std::optional<FrameStamp> lastFrame;
 };
 
 // The bytes of an encoded frame of the run, a bound over every caption it paints: the largest

@@ -207,6 +207,8 @@ void tst_Live::liveRunStartedAfterItsFirstDayRecordsTheNext() {
     const QStringList files = FilesUnder(m_dir->path());
     QCOMPARE(files.size(), 720);
     QCOMPARE(files.first(), QStringLiteral("240316/24031623/240316230000.bmp"));
+    // The completion text spans the frames, whatever the clock read around them.
+    QCOMPARE(view.calls.last(), QStringLiteral("message どうでもいいけど|23:00:00 - 23:59:55"));
 }
 
 

@@ -301,8 +301,13 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string&) { o.verbose = true; }},
         {"help", 'h', nullptr, QStringLiteral("show this help"),
          [](CommandOptions& o, const std::string&) { o.help = true; }},
-        {"version", 'v', nullptr, QStringLiteral("show the version"),
-         [](CommandOptions& o, const std::string&) { o.version = true; }},
+        // -v was --version until 1.1.0, kept one release with a note: GNU's -v is --verbose.
+        {"version", 'V', nullptr, QStringLiteral("show the version"),
+         [](CommandOptions& o, const std::string& v) {
+             o.version = true;
+             o.oldVersionName = o.oldVersionName || !v.empty();
+         },
+         false, 'v'},
     };
 }
 

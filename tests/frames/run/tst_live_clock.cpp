@@ -255,6 +255,11 @@ void tst_LiveClock::theRenameIsTheOnlyCallAfterTheStamp() {
         note("rename " + TimeOfName(t));
         return system.renameat2(a, f, b, t, fl);
     };
+    // The disk's room is looked at before the last wait, not between it and the rename.
+    options.roomLeft = [&] {
+        note("room");
+        return true;
+    };
     int renames = 0;
     options.stopRequested = [&] {
         renames = 0;

@@ -32,7 +32,9 @@ rm -rf build/refused
 if cmake -S . -B build/refused -DDAYFRAMES_INSTALL=portable >build/refused.log 2>&1; then
   fail "configure took a portable folder under /usr/local"
 fi
-grep -q "not installed into /usr/local" build/refused.log || fail "$(cat build/refused.log)"
+# CMake wraps the message's lines.
+tr -s ' \n' ' ' <build/refused.log | grep -q "not installed into /usr/local" ||
+  fail "no reason given: $(cat build/refused.log)"
 rm -rf build/refused build/refused.log
 
 echo "== package: lintian --pedantic"

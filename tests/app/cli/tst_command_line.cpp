@@ -909,37 +909,35 @@ void tst_CommandLine::liveStartsAfterTheQuestion() {
 void tst_CommandLine::threadsFromTheMachineUnlessTold_data() {
     QTest::addColumn<QString>("args");
     QTest::addColumn<int>("cores");
-    QTest::addColumn<bool>("rotating");
+    QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("used");
-    QTest::newRow("jpeg") << "--format jpeg" << 4 << false
-                          << "4 writers, 4 encoding (4 cores, a disk that does not rotate)";
-    QTest::newRow("png, many cores") << "--format png" << 15 << false
-                                     << "8 writers, 8 encoding (15 cores, a disk that does not "
-                                        "rotate)";
-    QTest::newRow("jpeg, rotating") << "--format jpeg" << 4 << true
-                                    << "1 writer, 4 encoding (4 cores, a disk that rotates)";
-    QTest::newRow("bmp") << "" << 15 << false
-                         << "4 writers (15 cores, a disk that does not rotate)";
-    QTest::newRow("bmp, rotating") << "" << 15 << true
-                                   << "1 writer (15 cores, a disk that rotates)";
-    QTest::newRow("--jobs over a rotating disk") << "--format png --jobs 3" << 15 << true
-                                                 << "3 writers, 3 encoding (--jobs)";
+    QTest::newRow("jpeg") << "--format jpeg" << 4 << 240
+                          << "1 writer, 4 encoding (4 of the cores), in stamp order";
+    QTest::newRow("png, many cores") << "--format png --start 8 --end 12" << 15 << 960
+                                     << "4 writers, 15 encoding (15 of the cores), each writer "
+                                        "taking whole hours";
+    QTest::newRow("jpeg, two hours") << "--format jpeg --start 8 --end 10" << 15 << 480
+                                     << "2 writers, 15 encoding (15 of the cores), each writer "
+                                        "taking whole hours";
+    QTest::newRow("bmp") << "--start 8 --end 12" << 15 << 960
+                         << "4 writers (4 of the cores), each writer taking whole hours";
+    QTest::newRow("bmp, one hour") << "" << 15 << 240
+                                   << "1 writer (4 of the cores), in stamp order";
+    QTest::newRow("--jobs") << "--format png --jobs 3" << 15 << 240
+                            << "1 writer, 3 encoding (--jobs), in stamp order";
+    QTest::newRow("--jobs, bmp") << "--jobs 8 --start 8 --end 11" << 15 << 720
+                                 << "3 writers (--jobs), each writer taking whole hours";
 }
 
-// Without --jobs the run's writers and encoders come from the cores, the format and the output
-// folder's disk (one writer, in stamp order, where it rotates); --jobs overrides; --verbose says
-// which. The tree is whole either way.
+// Without --jobs the run's encoders and writers come from the cores the process may use; the
+// writers take whole hour folders, at most as many as the run has (one, in stamp order, for a
+// single hour); --jobs overrides; --verbose says which. The tree is whole either way.
 void tst_CommandLine::threadsFromTheMachineUnlessTold() {
     QFETCH(QString, args);
     QFETCH(int, cores);
-    QFETCH(bool, rotating);
+    QFETCH(int, frames);
     QFETCH(QString, used);
     m_context.cores = [cores] { return cores; };
-    QString asked;
-    m_context.rotatingDisk = [&](const std::string& folder) {
-        asked = QString::fromStdString(folder);
-        return rotating;
-    };
     QStringList created;
     std::mutex createdMutex;
     m_context.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
@@ -951,9 +949,8 @@ void tst_CommandLine::threadsFromTheMachineUnlessTold() {
     };
     QCOMPARE(Run(Args("--yes --verbose " + args)), int(kExitDone));
     QVERIFY2(m_err->Text().contains("dayframes: " + used + '\n'), qPrintable(m_err->Text()));
-    if (!args.contains("--jobs")) QCOMPARE(asked, Root() + '/');
-    QCOMPARE(FilesUnder(Root()).size(), 240);
-    QCOMPARE(created.size(), 240);
+    QCOMPARE(FilesUnder(Root()).size(), frames);
+    QCOMPARE(created.size(), frames);
     if (used.startsWith("1 writer")) {
         QStringList sorted = created;
         sorted.sort();
@@ -1005,11 +1002,12 @@ void tst_CommandLine::diskFilledDuringTheRun_data() {
     QTest::newRow("live") << "--yes --live --start 10 --end 11 --interval 5" << int(kFrameBytes)
                           << 4;
     // The writers are looked at a few times a second: a few frames more.
-    QTest::newRow("BMP on two writers") << "--yes --jobs 2" << int(kFrameBytes) << 0;
+    QTest::newRow("BMP on two writers") << "--yes --jobs 2 --end 2" << int(kFrameBytes) << 0;
 }
 
 // Another program fills the disk while the run writes: once a frame more would leave less than
-// 500 MB free, the run ends at a whole frame with the refusal and status 3.
+// 500 MB free, the run ends at a whole frame with the refusal, a line saying it stopped part-way
+// and how many frames it wrote, and status 3.
 void tst_CommandLine::diskFilledDuringTheRun() {
     QFETCH(QString, arguments);
     QFETCH(int, frameBytes);
@@ -1024,15 +1022,22 @@ void tst_CommandLine::diskFilledDuringTheRun() {
     };
     QCOMPARE(Run(Args(arguments)), int(kExitRefused));
     QVERIFY2(m_err->Text().contains("dayframes: 無茶だ、やめろ\n"), qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("\n\nハードディスクの残:500MB\n"), qPrintable(m_err->Text()));
     const QStringList files = FilesUnder(Root());
+    const int planned = arguments.contains("--end 2") ? 480 : arguments.contains("--live") ? 719 : 240;
+    QVERIFY2(m_err->Text().endsWith(
+                 QStringLiteral("\n\nハードディスクの残:500MB\ndayframes: stopped for want of room "
+                                "after %1 of %2 frames; those written stay, every one whole\n")
+                     .arg(files.size())
+                     .arg(planned)),
+             qPrintable(m_err->Text()));
     if (frames != 0) QCOMPARE(files.size(), frames);
-    QVERIFY2(files.size() >= 4 && files.size() < 240, qPrintable(QString::number(files.size())));
+    QVERIFY2(files.size() >= 4 && files.size() < planned, qPrintable(QString::number(files.size())));
     for (const QString& f : files)
         if (frameBytes != 0) QCOMPARE(QFileInfo(Root() + '/' + f).size(), qint64(frameBytes));
-    QCOMPARE(QDir(Root() + "/240315/24031500").entryList(QDir::Hidden | QDir::Files).size() +
-                 QDir(Root() + "/240315/24031510").entryList(QDir::Hidden | QDir::Files).size(),
-             files.size());
+    int entries = 0;  // hidden ones too
+    for (const char* hour : {"00", "01", "10"})
+        entries += QDir(Root() + "/240315/240315" + hour).entryList(QDir::Hidden | QDir::Files).size();
+    QCOMPARE(entries, files.size());
 }
 
 // --utc east of UTC: the stamps are UTC's readings, in the names (%s too) and the file times, and

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #include "failure.h"
@@ -571,13 +572,17 @@ void tst_Archive::manifestRowsFollowTheDisk() {
                 ahead << QString::fromUtf8(fields[0]);
         }
     };
+    std::mutex syncs;  // several are in flight at once
     options.fileCalls.fdatasync = [&](int fd) {
+        const int result = ::fdatasync(fd);
         struct stat info;
-        if (::fstat(fd, &info) == 0) synced.insert(info.st_ino);
-        return ::fdatasync(fd);
+        std::lock_guard lock(syncs);
+        if (result == 0 && ::fstat(fd, &info) == 0) synced.insert(info.st_ino);
+        return result;
     };
     options.fileCalls.fsync = [&](int fd) {
         const int result = ::fsync(fd);
+        std::lock_guard lock(syncs);
         durable.insert(synced.begin(), synced.end());
         return result;
     };

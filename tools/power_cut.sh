@@ -14,9 +14,9 @@
 # with --manifest is cut too: every `written` row must name a whole frame.
 # ext4 without a journal has nothing that orders its own metadata: a cut can tear an inode-table
 # block, and with metadata checksums the inode (and the frame's name) is then refused whatever
-# the program did. Each cut of it is checked with `e2fsck -p` first, as a boot does, and a cut
-# the file system had to repair reports its losses as the file system's ("fsck"), apart from
-# the program's.
+# the program did. Each cut of it is checked with `e2fsck -p` first, as a boot does (its status
+# shown; 4 and up, -fy after it), and losses in a cut the file system had to repair are reported
+# as its own, apart from the program's.
 #   sudo bash tools/power_cut.sh [SYSTEM...] [-- VARIANT...]
 #     SYSTEM:  ext4 ext4-writeback ext4-sbdefaults ext4-nojournal xfs btrfs   (default: all)
 #     VARIANT: bmp jpeg jobs4 manifest jpeg8 png8 manifest-jpeg8              (default: all)
@@ -252,12 +252,14 @@ check_one() {  # N LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS WHEN SECONDS
   [ "$manifest" = - ] || m=$mnt/$manifest
   {
     printf '%-16s %-8s cut %s %-6s %5s s: ' "$fs" "$label" "$n" "$when" "$seconds"
-    if [ -n "$fsck" ] && [ "$fsck" != 0 ]; then
-      # The file system's own loss: reported, not counted against the program.
-      printf 'fsck %s, the file system'"'"'s losses: ' "$fsck"
-      check_cut "$old" "$new" "$mnt/$sub" "$m" || true
-    else
-      check_cut "$old" "$new" "$mnt/$sub" "$m" || status=1
+    [ -z "$fsck" ] || printf 'e2fsck -p %s: ' "$fsck"
+    if ! check_cut "$old" "$new" "$mnt/$sub" "$m"; then
+      # After a repair, the losses are the file system's own, reported apart.
+      if [ -n "$fsck" ] && [ "$fsck" != 0 ]; then
+        echo "    the file system's losses (e2fsck had to repair it), not the program's"
+      else
+        status=1
+      fi
     fi
   } >"$host/cuts/$n.out"
   umount "$mnt"

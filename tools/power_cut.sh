@@ -248,6 +248,8 @@ check_one() {  # N LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS WHEN SECONDS
     [ "$code" -lt 4 ] || e2fsck -fy "$dev" >/dev/null 2>&1 || true
     fsck=$code
   fi
+  # Cuts of one xfs share its UUID, which xfs refuses twice at once.
+  [ "$fs" != xfs ] || options=$options,nouuid
   mount -o "$options" "$dev" "$mnt" || { losetup -d "$dev"; return 1; }
   [ "$manifest" = - ] || m=$mnt/$manifest
   {

@@ -104,7 +104,10 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
 }  // namespace
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
-    const QString startText = LongTimeText(view.CurrentTime(), options.locale);
+    const auto timeText = [&options](const QTime& time) {
+        return options.timeText ? options.timeText(time) : LongTimeText(time, options.locale);
+    };
+    const QString startText = timeText(view.CurrentTime());
     view.SetBusyCursor();
     // On a failure or a stop the screen is put back as after a finished run.
     auto restoreOnFailure = qScopeGuard([&view] {
@@ -121,7 +124,7 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
     view.HideProgress();
     view.RestoreCursor();
     if (result.stopped) return result;
-    const QString endText = LongTimeText(view.CurrentTime(), options.locale);
+    const QString endText = timeText(view.CurrentTime());
     view.ShowMessage(QStringLiteral("どうでもいいけど"),
                      startText + QStringLiteral(" - ") + endText);
     return result;

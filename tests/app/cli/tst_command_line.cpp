@@ -165,7 +165,8 @@ void tst_CommandLine::init() {
                          false,
                          [] { return 80; },
                          [this] { return m_steadyMs; },
-                         TerminalLocale()};
+                         TerminalLocale(),
+                         [] { return QTime(6, 0, 47); }};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -200,7 +201,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     QTest::addColumn<int>("freeKB");       // of the disk
     const QString tryHelp = "Try 'dayframes --help' for more information.\n";
     const QString summary240 =
-        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\nFree on the disk: 10GB";
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52 MB\n\nFree on the disk: 10 GB";
     const QString noRoom = "dayframes: less than 500 MB would stay free on the disk\n";
     const auto usage = [&](const char* tag, const char* arguments, const char* message) {
         QTest::newRow(tag) << arguments << int(kExitUsage)
@@ -364,18 +365,18 @@ void tst_CommandLine::badInputWritesNothing_data() {
         << kTenGiB;
     QTest::newRow("not enough room")
         << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
-        << noRoom + "640x480, 32-bit frames, 1201 KB each\n480 frames in all: 562MB\n\n"
-                    "Free on the disk: 976MB\n"
+        << noRoom + "640x480, 32-bit frames, 1201 KB each\n480 frames in all: 562 MB\n\n"
+                    "Free on the disk: 976 MB\n"
         << 1000000;
     // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
     QTest::newRow("not enough room in the disk's blocks")
         << "--yes" << int(kExitRefused)
-        << noRoom + summary240.section(u'\n', 0, 1) + "\n\nFree on the disk: 553MB\n"
+        << noRoom + summary240.section(u'\n', 0, 1) + "\n\nFree on the disk: 553 MB\n"
         << 512000 + 240 * 226 + 100;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
-        << noRoom + "320x240, 24-bit frames, 226 KB each\n1680 frames in all: 370MB\n\n"
-                    "Free on the disk: 800MB\n"
+        << noRoom + "320x240, 24-bit frames, 226 KB each\n1680 frames in all: 370 MB\n\n"
+                    "Free on the disk: 800 MB\n"
         << 800 * 1024;  // a day fits, not seven
     QTest::newRow("nobody to answer")
         << "" << int(kExitRefused)
@@ -418,10 +419,8 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     // Answered already: the summary of what is written, no question.
     QCOMPARE(m_err->Text(), QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
                                            "105MB\n\nハードディスクの残:10GB\n"));
-    QVERIFY2(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
-                 .match(m_out->Text())
-                 .hasMatch(),
-             qPrintable(m_out->Text()));
+    // As the terminal's locale writes a time (here C.UTF-8's %X), not the window's long format.
+    QCOMPARE(m_out->Text(), QStringLiteral("06:00:47 - 06:00:47\n"));
 
     const QString windowRoot = m_dir->filePath("window");
     QVERIFY(QDir().mkpath(windowRoot));
@@ -858,7 +857,7 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
         QCOMPARE(writtenAt[i],
                  QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() *
                      1'000'000);
-    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"),
+    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:904KB\n"),
              qPrintable(m_err->Text()));
     QVERIFY2(m_err->Text().endsWith("dayframes: 4 枚を書き込みました、0 枚スキップ\n"),
              qPrintable(m_err->Text()));
@@ -1197,7 +1196,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     QCOMPARE(FilesUnder(Root()), QStringList());
     QVERIFY2(!m_err->Text().contains("Written to"), qPrintable(m_err->Text()));
     QCOMPARE(Run(Args("--estimate")), int(kExitDone));
-    QVERIFY2(m_out->Text().endsWith("Free on the disk: 10GB\nWritten to: " + user + "\n"),
+    QVERIFY2(m_out->Text().endsWith("Free on the disk: 10 GB\nWritten to: " + user + "\n"),
              qPrintable(m_out->Text()));
 
     // The window says so too.
@@ -1221,7 +1220,7 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
     QTest::addColumn<QString>("fault");  // "", "full", "open", "write"
     QTest::addColumn<QString>("shown");  // standard output, then standard error
     const QString en =
-        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\n"
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52 MB\n\n"
         "Free on the disk: ";
     const QString ja =
         "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
@@ -1231,13 +1230,13 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
         const char* name;
         QString arguments, fault, english, japanese;
     } rows[] = {
-        {"summary", "--estimate", "", en + "10GB\n", ja + "10GB\n"},
+        {"summary", "--estimate", "", en + "10 GB\n", ja + "10GB\n"},
         {"an encoded frame's summary", "--estimate --format png --size 640x480 --depth 32", "",
          "640x480, 32-bit frames, ", "640X480の32bit画像:1枚あたり"},
         {"hours", "--start 5 --end 3", "", "dayframes: the end hour is not after the start hour\n",
          "dayframes: そんなアホな時間設定があるかい\n"},
         {"no room", "--yes", "full",
-         "dayframes: less than 500 MB would stay free on the disk\n" + en + "100MB\n",
+         "dayframes: less than 500 MB would stay free on the disk\n" + en + "100 MB\n",
          "dayframes: 無茶だ、やめろ\n" + ja + "100MB\n"},
         {"the question", "", "", "Write these frames?\n" + en, "本当にやる?\n" + ja},
         {"a frame not made", "--yes", "open",

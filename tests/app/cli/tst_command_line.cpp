@@ -1244,6 +1244,24 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
          "dayframes: ファイル \"" + frame + "\" ("},
         {"a frame not written", "--yes", "write", "dayframes: error writing the stream.\n",
          "dayframes: ストリームへの書き込みエラー.\n"},
+        // The command line's own texts, in the same language as the window's around them.
+        {"the prompt, answered no", "", "terminal", "\n[Y/n] dayframes: nothing written\n",
+         "\n(はい/いいえ) [Y/n] dayframes: 何も書き込みませんでした\n"},
+        {"nobody to answer", "", "",
+         "dayframes: standard input is not a terminal: give --yes to run without asking\n",
+         "dayframes: 標準入力が端末ではありません: 確認せずに実行するには --yes を指定してください\n"},
+        {"a usage error", "--start 24", "",
+         "dayframes: invalid hour '24' for '--start' (0 to 23)\nTry 'dayframes --help' for more "
+         "information.\n",
+         "dayframes: '--start' の 時 '24' が無効です (0 から 23)\n詳しくは 'dayframes --help' "
+         "を実行してください。\n"},
+        {"--help", "--help", "", "      --date=YYYY-MM-DD     date of the frames (default: today)\n",
+         "      --date=YYYY-MM-DD     画像の日付 (既定: 今日)\n"},
+        {"--help's exit statuses", "--help", "", "Exit status:\n  0    done, or the estimate shown\n",
+         "終了ステータス:\n  0    完了、または見積もりを表示した\n"},
+        {"nothing left to record", "--live --end 10 -y", "",
+         "dayframes: nothing left to record today before 10:00\n",
+         "dayframes: 今日の 10:00 までに記録するものが残っていません\n"},
     };
     for (const auto& row : rows) {
         for (const char* locale : {"C", "ja_JP.UTF-8"}) {
@@ -1270,6 +1288,11 @@ void tst_CommandLine::messagesFollowTheLocale() {
     QFETCH(QString, shown);
     m_context.tongue = ChooseMessageTongue({"", "", "", locale.toStdString()}, true);
     if (fault == "full") m_freeKB = 100 * 1024;
+    if (fault == "terminal") {
+        std::fputs("n\n", m_in->File());
+        std::rewind(m_in->File());
+        m_context.streams.inIsTerminal = true;
+    }
     if (fault == "open") {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
             errno = EACCES;

@@ -155,14 +155,17 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit_data() {
     QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
+    QTest::addColumn<int>("jobs");   // BMP writers
     for (const QString& fs : kScratchFileSystems) {
         const QByteArray on = (", " + fs).toUtf8();
         // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-        QTest::newRow("none to spare" + on) << fs << 4 << 0;
+        QTest::newRow("none to spare" + on) << fs << 4 << 0 << 1;
         // Beyond those, 16 left to the program and 4 to the writer.
-        QTest::newRow("a few" + on) << fs << 25 << 4;
-        QTest::newRow("plenty" + on) << fs << 200 << 179;
+        QTest::newRow("a few" + on) << fs << 25 << 4 << 1;
+        QTest::newRow("plenty" + on) << fs << 200 << 179 << 1;
     }
+    // 4 to each writer: the count is the same on every file system.
+    QTest::newRow("a few, four writers") << kScratchFileSystems.first() << 37 << 4 << 4;
 }
 
 // Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
@@ -172,6 +175,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     QFETCH(QString, fileSystem);
     QFETCH(int, spare);
     QFETCH(int, bound);
+    QFETCH(int, jobs);
     const ScratchFileSystem scratch(fileSystem);
     if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
     const QString root = scratch.Path();
@@ -191,6 +195,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     int mostHeld = 0;
     int tableFull = 0;
     RunOptions options = Options(root);
+    options.jobs = jobs;
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         const int fd = ::openat(folder, name, flags, mode);
         std::lock_guard lock(mutex);

@@ -72,12 +72,9 @@ void Run(const Bench& b, const BenchCase& c, const std::string& root, RunView& v
     options.captionFont = b.font;
     options.days = c.days;
     options.fileFormat = c.format;
-    // Without --jobs, the command line's choice for this machine and disk.
-    const RunThreads threads =
-        c.jobs > 0 ? RunThreads{c.jobs, c.jobs}
-                   : MachineThreads(c.format, SystemCores(), SystemRotatingDisk(root));
-    options.jobs = threads.jobs;
-    options.writers = threads.writers;
+    // Without --jobs, the plan's choice for this machine, as the command line's.
+    options.jobs = c.jobs;
+    options.cores = SystemCores;
     if (c.stampTimes) options.fileTimes = FileTimes::Stamp;
     if (!c.manifest) {
         RunFrames(b.settings, view, options);

@@ -29,6 +29,8 @@
 #include "font_faces.h"
 #include "frame_format.h"
 #include "main_window.h"
+#include "descriptor_budget.h"
+#include "run_plan.h"
 #include "run_threads.h"
 
 namespace {
@@ -153,12 +155,13 @@ int main(int argc, char** argv) {
     }
     const std::string base = scratch.path().toStdString();
     const std::vector<BenchCase> cases = Chosen(options.cases);
-    const bool rotating = SystemRotatingDisk(base);
     for (const FrameFileFormat f : {FrameFileFormat::Bmp, FrameFileFormat::Jpeg}) {
-        const RunThreads t = MachineThreads(f, SystemCores(), rotating);
-        std::printf("the default for %s here: writers %d, jobs %d (%d cores, a disk that %s)\n",
-                    ExtensionOf(f) + 1, t.writers, t.jobs, SystemCores(),
-                    rotating ? "rotates" : "does not rotate");
+        RunOptions o;
+        o.fileFormat = f;
+        o.jobs = 0;
+        o.cores = SystemCores;
+        std::printf("the default for %s here: %s\n", ExtensionOf(f) + 1,
+                    PlanText(PlanRun(b.settings, o, SpareDescriptors()), false).c_str());
     }
     Timings timings = RunRounds(b, cases, base, options.rounds, !options.fresh);
     if (!options.keep.empty()) {

@@ -1,4 +1,4 @@
-// Writes the man page and the bash completion: make_docs <man page> <completion>.
+// Writes the man page and the bash completion: make_docs <man page> <completion> <date>.
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -18,11 +18,11 @@ bool Write(const char* path, const QString& text) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fputs("usage: make_docs MAN-PAGE COMPLETION\n", stderr);
+    if (argc != 4) {
+        std::fputs("usage: make_docs MAN-PAGE COMPLETION YYYY-MM-DD\n", stderr);
         return 2;
     }
-    if (!Write(argv[1], ManPage(QString::fromLatin1(kProgramVersion))) ||
+    if (!Write(argv[1], ManPage(QString::fromLatin1(kProgramVersion), QString::fromLatin1(argv[3]))) ||
         !Write(argv[2], BashCompletion())) {
         std::perror("make_docs");
         return 1;

@@ -37,7 +37,7 @@ QString Paragraphs(const QString& text) {
 
 }  // namespace
 
-QString ManPage(const QString& version) {
+QString ManPage(const QString& version, const QString& date) {
     const std::vector<OptionRow<CommandOptions>>& rows = ProgramOptions();
     // --help is usage, description, options, notes and exit statuses, in that order.
     const QString help = HelpText(QStringLiteral("dayframes"));
@@ -50,8 +50,8 @@ QString ManPage(const QString& version) {
         help.mid(optionsAt + options.size(), statusAt - optionsAt - options.size());
     const QString statuses = help.mid(statusAt).section(u'\n', 1);
 
-    QString page = QStringLiteral(".TH DAYFRAMES 1 \"\" \"dayframes %1\" \"User Commands\"\n")
-                       .arg(Roff(version));
+    QString page = QStringLiteral(".TH DAYFRAMES 1 %1 \"dayframes %2\" \"User Commands\"\n")
+                       .arg(Roff(date), Roff(version));
     page += QStringLiteral(
         ".SH NAME\ndayframes \\- fills a disk with a day of time\\-stamped "
         "test frames\n");
@@ -63,13 +63,23 @@ QString ManPage(const QString& version) {
     page += QStringLiteral(".SH \"EXIT STATUS\"\n.nf\n") + Roff(statuses) + QStringLiteral(".fi\n");
     page += QStringLiteral(
         ".SH ENVIRONMENT\n"
-        "The first of \\fBLC_ALL\\fR, \\fBLC_MESSAGES\\fR and \\fBLANG\\fR that is set chooses "
-        "the language of the messages: Japanese under a Japanese locale (ja...), English "
-        "otherwise. The window's texts are Japanese under every locale.\n"
+        "The language of the messages is chosen as gettext chooses it: the first entry of "
+        "\\fBLANGUAGE\\fR that is Japanese (ja...) or English (en..., C), unless the locale is "
+        "C or POSIX; else the first of \\fBLC_ALL\\fR, \\fBLC_MESSAGES\\fR and \\fBLANG\\fR "
+        "that is set: Japanese under a Japanese locale, English otherwise, and under a locale "
+        "that is not installed. The bytes are in the locale's character set, '?' for what it "
+        "cannot hold; the question takes the locale's yes and no. The window's texts are "
+        "Japanese under every locale.\n"
         ".SH FILES\n"
         "Installed in a folder of its own, the program writes its frames beside itself. "
         "Installed system\\-wide (in /usr/bin or /usr/local/bin), it writes them to "
-        "\\fI~/dayframes\\fR unless \\fB\\-\\-output\\fR says otherwise.\n");
+        "\\fI~/dayframes\\fR unless \\fB\\-\\-output\\fR says otherwise.\n"
+        ".SH \"SEE ALSO\"\n"
+        ".BR strftime (3),\n"
+        ".BR locale (7)\n"
+        ".PP\n"
+        "The README, with examples of every option: "
+        "\\fI/usr/share/doc/dayframes/README.md.gz\\fR.\n");
     return page;
 }
 

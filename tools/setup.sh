@@ -16,6 +16,8 @@ packages=(
   qt6-translations-l10n          # Qt's own texts (はい/いいえ on a Japanese desktop)
   qt6-l10n-tools qt6-tools-dev  # lupdate/lrelease and their CMake: the command line in English
   dpkg-dev file                  # cpack -G DEB: dpkg-shlibdeps finds the package's Depends
+  lintian                        # the package checked as Debian checks its own
+  clang                          # CI builds with Debian's second compiler too
   fonts-monapo                   # the window and caption face: the layout's own advances
   fonts-horai-umefont            # 梅Pゴシック, the next face with those advances
   fonts-ipafont-gothic           # a further Japanese fallback
@@ -25,6 +27,9 @@ packages=(
   xfsprogs btrfs-progs           # the frame files' tests on those file systems (as root)
   tzdata                         # the zones the names walker reads its trees back in
   desktop-file-utils             # desktop-file-validate, for the install test
+  libcurl4-openssl-dev           # --upload: FTP, FTPS and SFTP through libcurl
+  vsftpd openssh-server openssh-client openssl  # the upload tests' own servers and keys
+  python3-pyftpdlib              # the upload tests' fault-injecting FTP server
   xvfb xauth openbox             # a real desktop for the desktop test and the screenshots
   imagemagick x11-utils xdotool wmctrl  # screenshots, window geometry, keys, close requests
 )

@@ -70,6 +70,10 @@
         <translation>Free on the disk: </translation>
     </message>
     <message>
+        <source>スレッドを開始できません (%1)</source>
+        <translation>cannot start a thread of the run (%1)</translation>
+    </message>
+    <message>
         <source>ファイル &quot;%1&quot; (%2) を作成できません</source>
         <translation>cannot create the file &quot;%1&quot; (%2)</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <ctime>
 
 #include <optional>
@@ -16,6 +17,9 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "descriptor_budget.h"
+#include "program_text.h"
+#include "run_plan.h"
 #include "run_threads.h"
 #include "room_watch.h"
 #include "stop_signals.h"
@@ -124,30 +128,6 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// The run's writers and encoders: --jobs, or the machine's choice for the format and the disk
-// of `root`; `used` says which: "4 writers, 4 encoding (4 cores, a disk that does not rotate)".
-RunThreads ThreadsOf(const CommandOptions& options, const CommandLineContext& context,
-                     const std::string& root, QString& used) {
-    const FrameFileFormat format = options.run.fileFormat;
-    const int jobs = options.run.jobs;
-    const int cores = options.jobsGiven ? 0 : context.cores();
-    const bool rotating = !options.jobsGiven && context.rotatingDisk(root);
-    const RunThreads threads = options.jobsGiven ? RunThreads{jobs, jobs}
-                                                 : MachineThreads(format, cores, rotating);
-    if (options.live) {
-        used = QStringLiteral("1 writer, in stamp order (live)");
-        return threads;
-    }
-    used = QStringLiteral("%1 writer%2").arg(threads.writers).arg(threads.writers == 1 ? "" : "s");
-    if (IsEncoded(format)) used += QStringLiteral(", %1 encoding").arg(threads.jobs);
-    used += options.jobsGiven ? QStringLiteral(" (--jobs)")
-                              : QStringLiteral(" (%1 cores, a disk that %2)")
-                                    .arg(cores)
-                                    .arg(rotating ? QStringLiteral("rotates")
-                                                  : QStringLiteral("does not rotate"));
-    return threads;
-}
-
 // A pattern whose paths the system cannot take under `root`, or that names two stamps of the
 // schedule alike, is refused before anything is asked.
 void CheckNames(const CommandOptions& options, const std::string& root) {
@@ -196,9 +176,12 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.locale = context.locale;
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
-    const RunThreads threads = ThreadsOf(options, context, root, threadsUsed);
-    run.jobs = threads.jobs;
-    run.writers = threads.writers;
+    // Without --jobs the plan takes the cores; its writers are the plan's either way.
+    run.jobs = options.jobsGiven ? options.run.jobs : 0;
+    run.writers = 0;
+    run.cores = context.cores;
+    threadsUsed = QString::fromStdString(
+        PlanText(PlanRun(options.settings, run, SpareDescriptors()), options.live));
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -305,6 +288,11 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
         ReportNoRoom(settings, result, encodedBytes, room.TightKB(), context.locale, streams);
+        // Part-way: a script tells it from a refusal before anything was written.
+        PrintMessage(streams.err, QStringLiteral("stopped for want of room after %1 of %2 frames; "
+                                                 "those written stay, every one whole")
+                                      .arg(result.written)
+                                      .arg(result.planned));
         return RunOutcome::NoRoom;
     }
     return Reported(result, options, streams);
@@ -328,14 +316,18 @@ CommandLineContext SystemCommandLineContext() {
     context.today = QDate::currentDate;
     context.clock = SystemLiveClock();
     context.cores = SystemCores;
-    context.rotatingDisk = SystemRotatingDisk;
     return context;
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const std::string invoked = arguments.empty() ? std::string() : arguments[0];
-    const QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    QString program = PathText(invoked.substr(invoked.rfind('/') + 1));
+    if (program.isEmpty()) program = QStringLiteral("dayframes");
+    // Every line names the program as it was started, through a link too.
+    const QString title = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(program);
+    const auto restoreTitle = qScopeGuard([&title] { QCoreApplication::setApplicationName(title); });
     StopSignals stopSignals;
     const MessageLanguage language(context.tongue);
     const OutputLocale outputLocale(streams.locale);
@@ -354,16 +346,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
             return Finished(streams, kExitDone);
         }
         if (options.version) {
-            Print(streams.out,
-                  QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                QCoreApplication::applicationVersion()));
+            Print(streams.out, VersionText(program, QCoreApplication::applicationVersion()));
+            if (options.oldVersionName) PrintMessage(streams.err, OldVersionNameNote());
             return Finished(streams, kExitDone);
         }
         const RunOutcome outcome = Run(options, context);
         return Finished(streams, StatusOf(outcome, options, streams));
     } catch (const UsageError& e) {
         PrintMessage(streams.err, e.text);
-        Print(streams.err, Tr("Try '%1 --help' for more information.\n").arg(program));
+        Print(streams.err, TryHelpText(program));
         return kExitUsage;
     } catch (const OutputRefused& e) {
         PrintMessage(streams.err, e.text);

@@ -30,12 +30,9 @@ struct CommandLineContext {
     std::function<QDate()> today;
     LiveClock clock;  // the real-time clock a live run records by
     FileCalls fileCalls = SystemFileCalls();
-    // What the run's threads are chosen from when --jobs is not given: the cores, and whether
-    // the output folder's disk rotates. One and no here; the system's in the one below.
+    // What the run's threads are chosen from when --jobs is not given: the cores the process may
+    // run on. One here; the system's in the one below.
     std::function<int()> cores = [] { return 1; };
-    std::function<bool(const std::string& folder)> rotatingDisk = [](const std::string&) {
-        return false;
-    };
 };
 
 // The real streams, this program's folder and disk, the system's locale and clocks.

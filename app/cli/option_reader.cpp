@@ -70,12 +70,17 @@ std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName
         if (arg[1] != '-') {
             for (const char c : arg.substr(1)) {
                 std::size_t row = names.size();
-                for (std::size_t r = 0; r < names.size(); ++r)
-                    row = names[r].shortName == c ? r : row;
+                bool old = false;
+                for (std::size_t r = 0; r < names.size(); ++r) {
+                    if (names[r].shortName == c || names[r].oldShortName == c) {
+                        row = r;
+                        old = names[r].shortName != c;
+                    }
+                }
                 if (row == names.size())
                     throw UsageError{QStringLiteral("invalid option -- ") +
                                      Quoted(std::string(1, c))};
-                given(row, {});
+                given(row, old ? std::string{'-', c} : std::string());
             }
             continue;
         }

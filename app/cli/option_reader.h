@@ -25,6 +25,7 @@ struct OptionRow {
     QString help;                                                         // lines joined by '\n'
     std::function<void(Target& target, const std::string& value)> apply;  // throws UsageError
     bool repeats = false;  // each value given applied, in order; else only the last
+    char oldShortName = 0;  // kept for a release; the flag's value is then "-<it>"
 };
 
 // The options given in `arguments` (argv, the program's name first), as GNU's getopt_long reads
@@ -37,6 +38,7 @@ struct OptionName {
     char shortName;
     bool takesValue;
     bool repeats = false;
+    char oldShortName = 0;
 };
 std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName>& names,
                                                     const std::vector<std::string>& arguments);
@@ -49,7 +51,8 @@ template <typename Target>
 std::vector<OptionName> NamesOf(const std::vector<OptionRow<Target>>& rows) {
     std::vector<OptionName> names;
     for (const OptionRow<Target>& row : rows)
-        names.push_back({row.name, row.shortName, row.argName != nullptr, row.repeats});
+        names.push_back(
+            {row.name, row.shortName, row.argName != nullptr, row.repeats, row.oldShortName});
     return names;
 }
 

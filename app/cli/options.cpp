@@ -112,9 +112,14 @@ QDate DateOf(const std::string& value) {
     const QDate date = shape.match(text).hasMatch()
                            ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
                            : QDate();
-    if (!date.isValid() || date < kFirstRunDate || date > kLastRunDate)
+    if (!date.isValid())
         throw UsageError{
             QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+    // A real date the run cannot take is said to be out of range, not misshapen.
+    if (date < kFirstRunDate || date > kLastRunDate)
+        throw UsageError{QStringLiteral("invalid date %1 for '--date' (%2 to %3)")
+                             .arg(Quoted(value), kFirstRunDate.toString(Qt::ISODate),
+                                  kLastRunDate.toString(Qt::ISODate))};
     return date;
 }
 
@@ -296,8 +301,13 @@ std::vector<Row> MakeProgramOptions() {
          [](CommandOptions& o, const std::string&) { o.verbose = true; }},
         {"help", 'h', nullptr, QStringLiteral("show this help"),
          [](CommandOptions& o, const std::string&) { o.help = true; }},
-        {"version", 'v', nullptr, QStringLiteral("show the version"),
-         [](CommandOptions& o, const std::string&) { o.version = true; }},
+        // -v was --version until 1.1.0, kept one release with a note: GNU's -v is --verbose.
+        {"version", 'V', nullptr, QStringLiteral("show the version"),
+         [](CommandOptions& o, const std::string& v) {
+             o.version = true;
+             o.oldVersionName = o.oldVersionName || !v.empty();
+         },
+         false, 'v'},
     };
 }
 

@@ -40,6 +40,7 @@ struct CommandOptions {
     bool verbose = false;
     bool help = false;
     bool version = false;
+    bool oldVersionName = false;  // asked for by -v, which is -V now
 
     TerminalBoxes::Given Given() const {
         return estimate ? TerminalBoxes::Given::EstimateOnly

@@ -21,5 +21,6 @@ FileCalls SystemFileCalls() {
             ::fsync,
             ::futimens,
             ::close,
-            ::close};
+            ::close,
+            {}};
 }

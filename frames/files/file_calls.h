@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "thread_start.h"
+
 // A file's time as stat(2) holds it: seconds and nanoseconds.
 using FileTime = decltype(stat::st_mtim);
 
@@ -31,5 +33,6 @@ struct FileCalls {
     std::function<int(int fd, const FileTime times[2])> futimens;
     std::function<int(int fd)> close;    // a frame file's own, where a lost write may show
     std::function<int(int fd)> release;  // an old file's last hold, where its blocks are freed
+    ThreadRefusal threadStart;  // asked before each of the run's threads starts; none: never
 };
 FileCalls SystemFileCalls();

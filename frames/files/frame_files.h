@@ -137,7 +137,7 @@ private:
 
     int FrameFolder(const OutputNames& names, bool again);  // a descriptor; throws
     void CheckFolders(const std::string& frame);             // named in a failure
-    void RemoveLeftovers(int folder);
+    void RemoveLeftovers(int folder, const OutputNames& names);
     void WriteFresh(int& folder, const OutputNames& names, const FrameFileParts& parts,
                     const FrameFileTag& tag);
     void Replace(int folder, const char* name, const std::string& path,

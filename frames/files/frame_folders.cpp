@@ -68,7 +68,7 @@ int FrameFiles::FrameFolder(const OutputNames& names, bool again) {
     bool entered = false;
     bool made = false;
     const int fd = again ? m_folders.Reenter(names) : m_folders.Enter(names, entered, made);
-    if (entered && !made) RemoveLeftovers(fd);
+    if (entered && !made) RemoveLeftovers(fd, names);
     return fd;
 }
 

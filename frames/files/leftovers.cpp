@@ -10,9 +10,10 @@
 #include "frame_files.h"
 #include "run_lock.h"
 
-// Removes the temporary files that runs no longer running left in `folder`: a run's by its lock,
-// in whatever PID namespace it ran; an earlier version's by its process.
-void FrameFiles::RemoveLeftovers(int folder) {
+// Removes the temporary files that runs no longer running left in `folder`, the folder of a frame
+// of `names`: a run's by its lock, in whatever PID namespace it ran; an earlier version's by its
+// process. The names say which shapes are temporary names, for any pattern.
+void FrameFiles::RemoveLeftovers(int folder, const OutputNames& names) {
     const int listing = m_calls.openat(folder, ".", kFolder, 0);
     if (listing < 0) return;
     DIR* dir = fdopendir(listing);
@@ -22,7 +23,7 @@ void FrameFiles::RemoveLeftovers(int folder) {
     }
     while (const dirent* entry = readdir(dir)) {
         std::string_view owner;
-        if (!IsTemporaryName(entry->d_name, owner) || owner == m_disk.token) continue;
+        if (!names.IsTemporaryName(entry->d_name, owner) || owner == m_disk.token) continue;
         if (IsRunToken(owner)) {
             if (m_disk.isLive(owner)) continue;
         } else if (!owner.empty()) {

@@ -1,12 +1,10 @@
 #include "release_pool.h"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <system_error>
-
-ReleasePool::ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close)
-    : m_maxHolds(maxHolds > 0 ? maxHolds : 1), m_close(std::move(close)) {}
+ReleasePool::ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close,
+                         ThreadRefusal refusal)
+    : m_maxHolds(maxHolds > 0 ? maxHolds : 1),
+      m_close(std::move(close)),
+      m_refusal(std::move(refusal)) {}
 
 ReleasePool::~ReleasePool() {
     {
@@ -20,23 +18,19 @@ ReleasePool::~ReleasePool() {
 void ReleasePool::Release(int fd) {
     std::unique_lock lock(m_mutex);
     m_releasedSinceDrain = true;
-    if (m_threads.size() < kThreads) {
-        // The threads take no signals: a stop request must reach the run's own thread, which
-        // may be waiting for a frame's time.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        try {
-            m_threads.emplace_back(&ReleasePool::Work, this);
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        } catch (const std::system_error&) {
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            if (m_threads.empty()) {
-                lock.unlock();
-                m_close(fd);  // no thread to be had: close it here, as without a pool
-                return;
-            }
+    if (m_threads.size() < kThreads && !m_tried) {
+        std::thread thread;
+        if (StartThread(
+                thread, [this] { Work(); }, m_refusal) == 0) {
+            m_threads.push_back(std::move(thread));
+        } else {
+            m_tried = true;  // the threads there are do with it
         }
+    }
+    if (m_threads.empty()) {
+        lock.unlock();
+        m_close(fd);  // no thread to be had: closed here, as without a pool
+        return;
     }
     m_room.wait(lock, [this] { return m_pending.size() + m_closing < m_maxHolds; });
     m_pending.push_back(fd);

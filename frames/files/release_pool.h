@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "thread_start.h"
+
 // Closes file descriptors on a few threads of its own. A frame that replaces a file hands over
 // its last hold on the old one here, so that the kernel frees the old blocks (which can mean
 // waiting for their writeback) off the frame loop. Threads start at the first release; a run
@@ -18,7 +20,7 @@ public:
     static constexpr std::size_t kThreads = 4;  // overlaps the writeback waits of a few old files
 
     // At most `maxHolds` descriptors are held at once, queued or being closed by `close`.
-    ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close);
+    ReleasePool(std::size_t maxHolds, std::function<int(int fd)> close, ThreadRefusal refusal = {});
     ~ReleasePool();
     ReleasePool(const ReleasePool&) = delete;
     ReleasePool& operator=(const ReleasePool&) = delete;
@@ -40,7 +42,9 @@ private:
     std::vector<std::thread> m_threads;
     std::size_t m_maxHolds;
     std::function<int(int fd)> m_close;
+    ThreadRefusal m_refusal;
     std::size_t m_closing = 0;  // taken off the queue, not yet closed
     bool m_releasedSinceDrain = false;
+    bool m_tried = false;  // a thread could not start: those there are do with it
     bool m_stopping = false;
 };

@@ -10,14 +10,22 @@ constexpr std::size_t kMaxHolds = 256;  // the budget bounds them first
 
 SharedFiles::SharedFiles(FileCalls fileCalls, int writers, std::string runToken,
                          std::function<bool(std::string_view)> live)
+    : SharedFiles(std::move(fileCalls), BudgetOf(SpareDescriptors(), writers), std::move(runToken),
+                  std::move(live)) {}
+
+SharedFiles::SharedFiles(FileCalls fileCalls, std::size_t descriptors, std::string runToken,
+                         std::function<bool(std::string_view)> live)
     : calls(std::move(fileCalls)),
       token(std::move(runToken)),
       isLive(std::move(live)),
-      budget(BudgetOf(SpareDescriptors(), writers)),
-      sync(calls.fdatasync) {
-    pool.emplace(kMaxHolds, [this](int fd) {
-        const int result = calls.release(fd);
-        budget.Give();
-        return result;
-    });
+      budget(descriptors),
+      sync(calls.fdatasync, calls.threadStart) {
+    pool.emplace(
+        kMaxHolds,
+        [this](int fd) {
+            const int result = calls.release(fd);
+            budget.Give();
+            return result;
+        },
+        calls.threadStart);
 }

@@ -18,6 +18,9 @@ public:
     // `isLive` says whether the run of a token found in a temporary name may still be running.
     SharedFiles(FileCalls calls, int writers, std::string token,
                 std::function<bool(std::string_view token)> isLive);
+    // The same with the run plan's budget of `descriptors`.
+    SharedFiles(FileCalls calls, std::size_t descriptors, std::string token,
+                std::function<bool(std::string_view token)> isLive);
     SharedFiles(const SharedFiles&) = delete;
     SharedFiles& operator=(const SharedFiles&) = delete;
 

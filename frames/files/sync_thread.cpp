@@ -1,13 +1,9 @@
 #include "sync_thread.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cerrno>
-#include <system_error>
 
-SyncThread::SyncThread(std::function<int(int fd)> fdatasync)
-    : m_fdatasync(std::move(fdatasync)) {}
+SyncThread::SyncThread(std::function<int(int fd)> fdatasync, ThreadRefusal refusal)
+    : m_fdatasync(std::move(fdatasync)), m_refusal(std::move(refusal)) {}
 
 SyncThread::~SyncThread() {
     {
@@ -15,7 +11,7 @@ SyncThread::~SyncThread() {
         m_stopping = true;
     }
     m_work.notify_all();
-    if (m_thread.joinable()) m_thread.join();
+    for (std::thread& thread : m_threads) thread.join();
 }
 
 int SyncThread::Sync(int fd) {
@@ -29,20 +25,18 @@ int SyncThread::Sync(int fd) {
 std::uint64_t SyncThread::Submit(int fd) {
     std::unique_lock lock(m_mutex);
     const std::uint64_t ticket = m_next++;
-    if (!m_started) {
-        m_started = true;
-        // The thread takes no signals: a stop request must reach the run's own thread.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        try {
-            m_thread = std::thread(&SyncThread::Work, this);
-        } catch (const std::system_error&) {
-            m_inline = true;
+    // A thread more while every one is busy, up to a few: as many syncs in flight as files come.
+    if (!m_tried && m_idle == 0) {
+        std::thread thread;
+        if (StartThread(
+                thread, [this] { Work(); }, m_refusal) == 0) {
+            m_threads.push_back(std::move(thread));
+        } else {
+            m_tried = true;  // the threads there are do with it
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        m_tried = m_tried || m_threads.size() == kThreads;
     }
-    if (m_inline) {
+    if (m_threads.empty()) {
         lock.unlock();
         const int error = Sync(fd);
         lock.lock();
@@ -50,8 +44,9 @@ std::uint64_t SyncThread::Submit(int fd) {
         return ticket;
     }
     m_queue.emplace_back(ticket, fd);
+    const bool wake = m_idle > 0;
     lock.unlock();
-    m_work.notify_one();
+    if (wake) m_work.notify_one();
     return ticket;
 }
 
@@ -66,7 +61,11 @@ int SyncThread::Wait(std::uint64_t ticket) {
 void SyncThread::Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && !m_stopping) {
+            ++m_idle;
+            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_idle;
+        }
         if (m_queue.empty()) return;  // stopping, and nothing left
         const auto [ticket, fd] = m_queue.front();
         m_queue.pop_front();

@@ -146,8 +146,6 @@ private:
             m_problem = QStringLiteral("the conversion '%1' is not known (%Y %y %m %d %j %H %M "
                                        "%S %s %z %Z %% %N %5N)")
                             .arg(Bytes(std::string_view(m_full).substr(at, end + 1 - at)));
-        } else if (conversion->kind == Kind::Offset && m_charset == NameCharset::Portable) {
-            m_problem = OutsideCharset(QStringLiteral("'%z' gives '+' east of UTC,"));
         } else {
             m_pattern->m_tokens.push_back({conversion->kind, std::uint8_t(width), {}});
             m_pattern->m_uses |= conversion->uses;
@@ -272,4 +270,66 @@ std::string NamePattern::DateKey(const NameFields& fields) const {
         }
     }
     return key;
+}
+
+namespace {
+
+bool Digits(std::string_view text, std::size_t from, std::size_t count) {
+    if (from + count > text.size()) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+bool ZoneByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '+' || c == '-';
+}
+
+}  // namespace
+
+// The conversions that take a number of bytes try each length they can give, the shortest
+// first; a name's level has at most a few such.
+bool NamePattern::MatchesFrom(std::size_t token, std::string_view name, std::size_t at) const {
+    if (token == m_tokens.size()) return at == name.size();
+    const Token& t = m_tokens[token];
+    const auto fixed = [&](std::size_t count) {
+        return Digits(name, at, count) && MatchesFrom(token + 1, name, at + count);
+    };
+    const auto ranged = [&](std::size_t from, std::size_t least, std::size_t most, auto&& byte) {
+        for (std::size_t n = 0; from + n <= name.size() && n <= most; ++n) {
+            if (n >= least && MatchesFrom(token + 1, name, from + n)) return true;
+            if (from + n == name.size() || !byte(name[from + n])) return false;
+        }
+        return false;
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    switch (t.kind) {
+        case Kind::Text:
+            return name.substr(at, t.text.size()) == t.text &&
+                   MatchesFrom(token + 1, name, at + t.text.size());
+        case Kind::Level: return false;
+        case Kind::Year: return ranged(at, 1, 4, digit);
+        case Kind::Year2:
+        case Kind::Month:
+        case Kind::Day:
+        case Kind::Hour:
+        case Kind::Minute:
+        case Kind::Second: return fixed(2);
+        case Kind::YearDay: return fixed(3);
+        case Kind::Instant:
+            return ranged(at + (at < name.size() && name[at] == '-'), 1, 12, digit);
+        case Kind::Offset:
+            return at < name.size() && (name[at] == '+' || name[at] == '-') &&
+                   Digits(name, at + 1, 4) && MatchesFrom(token + 1, name, at + 5);
+        case Kind::Zone: return ranged(at, 0, 10, ZoneByte);
+        case Kind::Counter: return ranged(at, std::max<std::size_t>(t.width, 1), 20, digit);
+    }
+    return false;
+}
+
+bool NamePattern::CanNameFrame(std::string_view name) const {
+    std::size_t first = m_tokens.size();
+    while (first > 0 && m_tokens[first - 1].kind != Kind::Level) --first;
+    return !m_tokens.empty() && MatchesFrom(first, name, 0);
 }

@@ -73,6 +73,9 @@ public:
     std::string Render(const NameFields& fields) const;
     // The parts of the path that depend on the date alone, for telling dates apart.
     std::string DateKey(const NameFields& fields) const;
+    // Whether `name` is one the pattern's last level can give a frame (its digits, signs and
+    // text where the pattern has them), whatever the stamp.
+    bool CanNameFrame(std::string_view name) const;
 
 private:
     friend class NamePatternParser;
@@ -86,6 +89,7 @@ private:
         std::string text;        // Kind::Text's
     };
     static void Put(const Token& token, const NameFields& fields, std::string& out);
+    bool MatchesFrom(std::size_t token, std::string_view name, std::size_t at) const;
 
     std::string m_text;
     NameCharset m_charset = NameCharset::Portable;

@@ -8,52 +8,13 @@
 #include <vector>
 
 #include "failure.h"
+#include "local_instants.h"
 
 namespace {
 
 constexpr std::int64_t kDaySeconds = 86400;
 
-std::int64_t OffsetAt(std::int64_t instant) {
-    const std::time_t at = std::time_t(instant);
-    std::tm local{};
-    return localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0;
-}
-
-// The clock face's reading of the date's midnight, counted as if it were UTC.
-std::int64_t MidnightShown(const QDate& date) {
-    std::tm fields{};
-    fields.tm_year = date.year() - 1900;
-    fields.tm_mon = date.month() - 1;
-    fields.tm_mday = date.day();
-    return std::int64_t(timegm(&fields));
-}
-
-// The zone's offsets around a date: all one on a day whose clocks do not change.
-struct DayOffsets {
-    explicit DayOffsets(const QDate& date) : shown(MidnightShown(date)) {
-        for (int i = 0; i < 4; ++i) offsets[i] = OffsetAt(shown + (i - 1) * kDaySeconds);
-        steady = offsets[0] == offsets[1] && offsets[1] == offsets[2] && offsets[2] == offsets[3];
-    }
-    std::int64_t Earliest(int secondOfDay) const {
-        const std::int64_t reading = shown + secondOfDay;
-        if (steady) return reading - offsets[1];
-        std::int64_t best = 0;
-        bool found = false;
-        for (const std::int64_t offset : offsets) {
-            const std::int64_t instant = reading - offset;
-            if (OffsetAt(instant) != offset || (found && instant >= best)) continue;
-            best = instant;
-            found = true;
-        }
-        return found ? best : reading - offsets[0];
-    }
-
-    std::int64_t shown;
-    std::array<std::int64_t, 4> offsets{};
-    bool steady = true;
-};
-
-int SecondOfDay(const FrameStamp& s) { return s.hour * 3600 + s.minute * 60 + s.second; }
+std::int64_t OffsetAt(std::int64_t instant) { return UtcOffsetAt(std::time_t(instant)); }
 
 // What of a stamp its name shows within a date: the parts of its time the pattern names, and
 // the zone's offset or the instant where it names those.
@@ -80,9 +41,9 @@ public:
     std::optional<SharedName> Run(int days) {
         for (int day = 0; day < days; ++day) {
             const QDate date = m_settings.RunDate.addDays(day);
-            Day today{date, DayOffsets(date), {}, {}};
+            Day today{date, LocalInstants(date), {}, {}};
             today.dateKey = m_pattern.DateKey(NameFieldsOf(date, {}, 0));
-            if (!today.zone.steady && (m_uses & (kUsesOffset | kUsesZone | kUsesInstant)))
+            if (!today.zone.Steady() && (m_uses & (kUsesOffset | kUsesZone | kUsesInstant)))
                 today.keys = KeysOf(today);
             std::optional<std::pair<Where, Where>> found = Within(today);
             for (const Day& earlier : m_days) {
@@ -100,7 +61,7 @@ public:
 private:
     struct Day {
         QDate date;
-        DayOffsets zone;
+        LocalInstants zone;
         std::string dateKey;
         std::vector<StampKey> keys;  // by stamp, on a day whose clocks change
     };
@@ -114,7 +75,7 @@ private:
         const FrameStamp& s = m_stamps[index];
         StampKey key;
         key.time = TimeKey(s);
-        const std::int64_t instant = day.zone.Earliest(SecondOfDay(s));
+        const std::int64_t instant = day.zone.Earliest(s).seconds;
         if (m_uses & (kUsesOffset | kUsesZone)) key.offset = OffsetAt(instant);
         if (m_uses & kUsesInstant) key.instant = instant;
         return key;
@@ -166,7 +127,7 @@ private:
         if (m_uses & (kUsesInstant | kUsesCounter)) return std::nullopt;
         const bool zoned = m_uses & (kUsesOffset | kUsesZone);
         if (!zoned || (earlier.keys.empty() && later.keys.empty())) {
-            if (zoned && earlier.zone.offsets[1] != later.zone.offsets[1]) return std::nullopt;
+            if (zoned && earlier.zone.Offset() != later.zone.Offset()) return std::nullopt;
             return std::pair(Where{earlier.date, 0}, Where{later.date, 0});
         }
         std::unordered_map<StampKey, std::size_t, StampKeyHash> had;
@@ -218,7 +179,7 @@ NameFields NameFieldsOf(const QDate& date, const FrameStamp& stamp, std::int64_t
 }
 
 std::int64_t EarliestInstant(const QDate& date, const FrameStamp& stamp) {
-    return DayOffsets(date).Earliest(SecondOfDay(stamp));
+    return LocalInstants(date).Earliest(stamp).seconds;
 }
 
 std::optional<SharedName> FirstSharedName(const NamePattern& pattern, const RunSettings& settings,
@@ -237,7 +198,7 @@ std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& set
     const unsigned uses = pattern.FolderUses();
     for (int day = 0; day < days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        const DayOffsets zone(date);
+        const LocalInstants zone(date);
         NameFields fields = NameFieldsOf(date, {}, 0);
         int lastKey = -1;
         EnumerateFrameStamps(settings, [&](const FrameStamp& s) {
@@ -257,7 +218,7 @@ std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& set
             fields.second = s.second;
             fields.counter = counter;
             if (pattern.Uses() & (kUsesInstant | kUsesOffset | kUsesZone)) {
-                fields = NameFieldsOf(date, s, zone.Earliest(SecondOfDay(s)), counter);
+                fields = NameFieldsOf(date, s, zone.Earliest(s).seconds, counter);
             }
             pattern.Render(fields, path, ends);
             path.resize(ends[levels - 1]);
@@ -276,17 +237,27 @@ std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& set
 }
 
 QString ZoneNameProblem(const NamePattern& pattern, const RunSettings& settings, int days) {
-    if (!(pattern.Uses() & kUsesZone) || pattern.Charset() == NameCharset::Any) return {};
+    const unsigned zoned = pattern.Uses() & (kUsesZone | kUsesOffset);
+    if (zoned == 0 || pattern.Charset() == NameCharset::Any) return {};
+    const auto outside = [](const char* conversion, const std::string& gives) {
+        return QStringLiteral("'%1' gives '%2', outside the portable file-name set (A-Z a-z 0-9 "
+                              ". _ -); --names-charset=any allows it")
+            .arg(QLatin1String(conversion), QString::fromUtf8(gives));
+    };
     for (int day = 0; day < days; ++day) {
         const QDate date = settings.RunDate.addDays(day);
-        // The zone's names at the day's start and end: a change within it is at one of them.
+        // The zone's names and offsets at the day's start and end: a change within it is at one
+        // of them. An offset west of UTC gives '-', which the set holds; UTC and east, '+'.
         for (const int second : {0, 86399}) {
             const NameFields fields = NameFieldsOf(date, {}, EarliestInstant(date, {}) + second);
-            for (const char* c = fields.zone; *c != '\0'; ++c)
-                if (!IsPortableNameByte(*c))
-                    return QStringLiteral("'%Z' gives '%1', outside the portable file-name set "
-                                          "(A-Z a-z 0-9 . _ -); --names-charset=any allows it")
-                        .arg(QString::fromUtf8(fields.zone));
+            for (const char* c = fields.zone; (zoned & kUsesZone) && *c != '\0'; ++c)
+                if (!IsPortableNameByte(*c)) return outside("%Z", fields.zone);
+            if ((zoned & kUsesOffset) && fields.offset >= 0) {
+                NamePattern offset;
+                QString unused;
+                offset = NamePattern::Parse("%z", "", NameCharset::Any, unused);
+                return outside("%z", offset.Render(fields));
+            }
         }
     }
     return {};

@@ -44,8 +44,9 @@ std::optional<SharedName> FirstSharedName(const NamePattern& pattern, const RunS
 // each once however often the schedule comes back to it.
 std::int64_t CountNameFolders(const NamePattern& pattern, const RunSettings& settings, int days);
 
-// Empty when every zone abbreviation a pattern's %Z gives over `days` dates is in its charset;
-// else what is wrong ("'%Z' gives '+04', outside the portable file-name set ...").
+// Empty when every zone abbreviation a pattern's %Z and every offset its %z gives over `days`
+// dates is in its charset (%z west of UTC gives '-'); else what is wrong ("'%Z' gives '+04',
+// outside the portable file-name set ...").
 QString ZoneNameProblem(const NamePattern& pattern, const RunSettings& settings, int days);
 
 // "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name '0000.bmp'".

@@ -7,6 +7,7 @@
 
 #include "name_pattern.h"
 #include "schedule.h"
+#include "temporary_names.h"
 
 // "0" followed by the number's decimal digits, cut to the last two characters: 5 -> "05".
 QString TwoDigitText(int number);
@@ -36,6 +37,11 @@ public:
         return m_pattern && (m_pattern->Uses() & (kUsesInstant | kUsesOffset | kUsesZone));
     }
     bool NeedsCounter() const { return m_pattern && (m_pattern->Uses() & kUsesCounter); }
+    // Whether `name`, in a frame's folder, is the temporary name of a frame these names can give
+    // (see IsTemporaryName), and whose.
+    bool IsTemporaryName(const char* name, std::string_view& owner) const {
+        return ::IsTemporaryName(name, m_pattern, owner);
+    }
 
     // The folder levels of a frame's path below the root: 2 by default, a pattern's own.
     std::size_t Levels() const { return m_levels; }

@@ -2,6 +2,27 @@
 
 #include <cstring>
 
+#include "name_pattern.h"
+
+namespace {
+
+// The default layout's frame: yymmddHHMMSS and an extension without a dot.
+bool IsDefaultFrame(std::string_view frame) {
+    if (frame.size() < 12 + 2 || frame[12] != '.') return false;
+    for (int i = 0; i < 12; ++i)
+        if (frame[i] < '0' || frame[i] > '9') return false;
+    return frame.find('.', 13) == std::string_view::npos;
+}
+
+// An earlier version's owner: a process number.
+bool IsProcessNumber(std::string_view owner) {
+    return !owner.empty() && owner.size() <= 9 &&
+           owner.find_first_not_of("0123456789") == std::string_view::npos &&
+           owner.find_first_not_of('0') != std::string_view::npos;
+}
+
+}  // namespace
+
 bool IsRunToken(std::string_view token) {
     if (token.size() != kRunTokenDigits) return false;
     for (const char c : token)
@@ -9,25 +30,21 @@ bool IsRunToken(std::string_view token) {
     return true;
 }
 
-bool IsTemporaryName(const char* name, std::string_view& owner) {
-    // ".yymmddHHMMSS.ext.part", or with ".<owner>" before ".part"
-    const std::size_t length = std::strlen(name);
-    constexpr std::size_t kPart = 5;  // ".part"
-    if (length < 1 + 12 + 2 + kPart || name[0] != '.' ||
-        std::strcmp(name + length - kPart, ".part") != 0)
+bool IsTemporaryName(const char* name, const NamePattern* pattern, std::string_view& owner) {
+    const std::string_view whole(name, std::strlen(name));
+    constexpr std::string_view kPart = ".part";
+    if (whole.size() < 1 + kPart.size() || whole[0] != '.' ||
+        whole.substr(whole.size() - kPart.size()) != kPart)
         return false;
-    for (int i = 1; i <= 12; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    if (name[13] != '.') return false;
-    const std::string_view rest(name + 14, length - 14 - kPart);  // "ext" or "ext.<owner>"
-    const std::size_t dot = rest.find('.');
-    if (rest.empty() || dot == 0) return false;
+    std::string_view frame = whole.substr(1, whole.size() - 1 - kPart.size());
+    // The frame's name ends in its extension, never in a token or a process number.
     owner = {};
-    if (dot == std::string_view::npos) return true;
-    owner = rest.substr(dot + 1);
-    if (IsRunToken(owner)) return true;
-    if (owner.empty() || owner.size() > 9 ||
-        owner.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    return owner.find_first_not_of('0') != std::string_view::npos;
+    if (const std::size_t dot = frame.rfind('.'); dot != std::string_view::npos) {
+        const std::string_view last = frame.substr(dot + 1);
+        if (IsRunToken(last) || IsProcessNumber(last)) {
+            owner = last;
+            frame = frame.substr(0, dot);
+        }
+    }
+    return pattern != nullptr ? pattern->CanNameFrame(frame) : IsDefaultFrame(frame);
 }

@@ -3,11 +3,12 @@
 #include <limits>
 #include <optional>
 
+#include "frame_pictures.h"
 #include "live_clock.h"
 #include "local_instants.h"
-#include "publish_frame.h"
 #include "run_paths.h"
 #include "stamp_times.h"
+#include "writer_loop.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ enum class Waited { Reached, Back, Stop };
 // Waits for the clock to reach `deadline`: Back as soon as it shows a time before `floor` (the
 // last turn taken: the clock was stepped back over it), Stop on a stop request.
 Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor,
-               const RunOptions& options) {
+               const RunContext& run) {
     for (;;) {
-        if (StopRequested(options)) return Waited::Stop;
+        if (run.StopRequested()) return Waited::Stop;
         const std::int64_t now = clock.now();
         if (now < floor) return Waited::Back;
         if (now >= deadline) return Waited::Reached;
@@ -32,10 +33,9 @@ Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor
 }
 
 // The names of a live turn's frame, the `counter`th of the run.
-OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-                    const RunOptions& options, std::uint64_t counter) {
-    OutputNames names(root, settings.RunDate.addDays(turn.day), ExtensionOf(options.fileFormat),
-                      options.names);
+OutputNames NamesOf(const LiveTurn& turn, const RunContext& run, std::uint64_t counter) {
+    OutputNames names(run.root, run.settings.RunDate.addDays(turn.day),
+                      ExtensionOf(run.options.fileFormat), run.options.names);
     names.SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
     return names;
 }
@@ -43,13 +43,13 @@ OutputNames NamesOf(const LiveTurn& turn, const RunSettings& settings, const std
 // A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
 // ahead as it has levels and two more: each is there a turn or more before a folder appears in
 // it, and a frame's last new folder two turns or more before the frame.
-void LeadFolders(const LiveTurns& turns, const RunSettings& settings, const std::string& root,
-                 const RunOptions& options, FrameFiles& files, std::uint64_t counter) {
-    const std::size_t ahead = std::size_t(options.names->FolderLevels()) + 2;
+void LeadFolders(const LiveTurns& turns, const RunContext& run, FrameFiles& files,
+                 std::uint64_t counter) {
+    const std::size_t ahead = std::size_t(run.options.names->FolderLevels()) + 2;
     for (std::size_t j = 1; j <= ahead; ++j) {
         const LiveTurn* turn = turns.NextWritten(j);
         if (turn == nullptr) return;
-        if (files.MakeOneFolder(NamesOf(*turn, settings, root, options, counter + j))) return;
+        if (files.MakeOneFolder(NamesOf(*turn, run, counter + j))) return;
     }
 }
 
@@ -70,15 +70,14 @@ struct LiveState {
     std::string_view stampText;
     std::uint64_t counter = 0;  // the frame's number in a pattern's names
 
-    void Enter(const LiveTurn& turn, const RunSettings& settings, const std::string& root,
-               const RunOptions& options, const Recorder& record, const RunResult& result) {
+    void Enter(const LiveTurn& turn, const RunContext& run, const Recorder& record) {
         if (turn.day != namesDay) {
             namesDay = turn.day;
-            names.emplace(root, settings.RunDate.addDays(turn.day),
-                          ExtensionOf(options.fileFormat), options.names);
-            text.emplace(settings.RunDate.addDays(turn.day));
+            names.emplace(run.root, run.settings.RunDate.addDays(turn.day),
+                          ExtensionOf(run.options.fileFormat), run.options.names);
+            text.emplace(run.settings.RunDate.addDays(turn.day));
         }
-        counter = std::uint64_t(result.written) + 1;
+        counter = std::uint64_t(run.result.written) + 1;
         names->SetStamp(turn.stamp, turn.at / kNsPerSecond, counter);
         stampText = record.Wanted() ? text->Of(turn.stamp, turn.at) : "";
     }
@@ -87,20 +86,20 @@ struct LiveState {
 // The folders of the frames ahead: an hour folder (or a pattern's folder) two frames before its
 // first frame; at midnight, the next date's folder an interval and a second and more before
 // that.
-void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunSettings& settings,
-                      const std::string& root, const RunOptions& options, FrameFiles& files,
-                      LiveState& state) {
-    if (options.names) LeadFolders(turns, settings, root, options, files, state.counter);
+void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunContext& run,
+                      FrameFiles& files, LiveState& state) {
+    const RunSettings& settings = run.settings;
+    if (run.options.names) LeadFolders(turns, run, files, state.counter);
     if (const LiveTurn* next = turns.NextWritten(1)) {
-        const OutputNames ahead = NamesOf(*next, settings, root, options, state.counter + 1);
+        const OutputNames ahead = NamesOf(*next, run, state.counter + 1);
         if (ahead.FrameFolder() != state.names->FrameFolder()) files.MakeFolders(ahead);
     }
     const LiveTurn* tomorrow = turns.FirstOfNextDay();
     const std::int64_t lead = (4 * std::int64_t(settings.IntervalSeconds) + 2) * kNsPerSecond;
-    if (!options.names && tomorrow != nullptr && tomorrow->day != state.dateMadeFor &&
+    if (!run.options.names && tomorrow != nullptr && tomorrow->day != state.dateMadeFor &&
         tomorrow->at - now <= lead) {
         state.dateMadeFor = tomorrow->day;
-        files.MakeDateFolder(DateFolderPath(root, settings.RunDate.addDays(tomorrow->day)));
+        files.MakeDateFolder(DateFolderPath(run.root, settings.RunDate.addDays(tomorrow->day)));
     }
 }
 
@@ -108,51 +107,69 @@ void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunSetting
 // ahead was too late, or the clock went back, or a stop came.
 enum class Outcome { Taken, Late, Back, Stop };
 
+// What a live run works with, besides the run's own.
+struct Live {
+    const RunContext& run;
+    FrameFiles& files;
+    Recorder& record;
+    FramePictures& pictures;
+    LiveTurns& turns;
+    LiveState state;
+};
+
 // The current turn's frame: painted, encoded, written and synced under its temporary name now,
 // renamed when the clock reaches its stamp, the rename the only call made then.
-Outcome TakeFrame(const LiveTurn& turn, const RunSettings& settings, FrameWriter& writer,
-                  FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
-                  const LiveState& state, const RunResult& result, StampFate fate) {
-    const OutputNames& names = *state.names;
-    writer.Prepare(names, TimeOf(settings.RunDate.addDays(turn.day), turn.stamp, turn.at, true));
+Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
+    const RunContext& run = live.run;
+    const LiveClock& clock = *run.options.live;
+    const OutputNames& names = *live.state.names;
+    live.pictures.Submit(names.Caption(),
+                         TimeOf(run.settings.RunDate.addDays(turn.day), turn.stamp,
+                                Instant::OfNs(turn.at), true));
+    FrameFileParts parts;
+    try {
+        parts = live.pictures.Take();
+    } catch (const Failure& f) {
+        throw EncodeFailure(names.FramePath(), f);
+    }
     Outcome outcome = Outcome::Taken;
-    files.BeforeRename([&](std::uint64_t) {
-        view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), result.skipped,
-                        result.rewritten);
-        const Waited waited = WaitFor(*options.live, turn.at, state.floor, options);
+    live.files.BeforeRename([&](std::uint64_t) {
+        run.view.WaitingFor(QDateTime::fromMSecsSinceEpoch(turn.at / kNsPerMs), run.result.skipped,
+                            run.result.rewritten);
+        const Waited waited = WaitFor(clock, turn.at, live.state.floor, run);
         if (waited != Waited::Reached) {
             outcome = waited == Waited::Back ? Outcome::Back : Outcome::Stop;
-        } else if (options.live->now() >= turn.at + kLiveLateNs) {
+        } else if (clock.now() >= turn.at + kLiveLateNs) {
             outcome = Outcome::Late;  // a suspend, or a clock stepped on while it waited
         } else {
-            record.Writing(names, state.stampText, writer.Bytes(), fate);
+            live.record.Writing(names, live.state.stampText, live.pictures.Bytes(), fate);
         }
         return outcome == Outcome::Taken;
     });
-    FrameFileTag tag{record.NextFrame()};
+    FrameFileTag tag{live.record.NextFrame()};
     std::optional<FileTimesOf> times;
-    if (const std::optional<std::int64_t> at = FileTimeOf(options, turn.at))
+    if (const std::optional<Instant> at = FileTimeOf(run.options, Instant::OfNs(turn.at)))
         tag.modified = times.emplace(*at).times;
     try {
-        writer.Write(names, tag);
+        live.files.WriteFrameFile(names, parts, tag);
     } catch (...) {
-        files.BeforeRename({});
+        live.files.BeforeRename({});
         throw;
     }
-    files.BeforeRename({});
+    live.files.BeforeRename({});
     return outcome;
 }
 
 // A turn in a gap: waited for, its row recorded when its time comes.
-Outcome PassGap(const LiveTurn& turn, const LiveTurns& turns, Recorder& record, RunView& view,
-                const RunOptions& options, const LiveState& state, const RunResult& result) {
-    const LiveTurn* next = turns.NextWritten(0);
-    view.WaitingFor(QDateTime::fromMSecsSinceEpoch((next ? next : &turn)->at / kNsPerMs),
-                    result.skipped, result.rewritten);
-    switch (WaitFor(*options.live, turn.at, state.floor, options)) {
+Outcome PassGap(Live& live, const LiveTurn& turn) {
+    const RunContext& run = live.run;
+    const LiveTurn* next = live.turns.NextWritten(0);
+    run.view.WaitingFor(QDateTime::fromMSecsSinceEpoch((next ? next : &turn)->at / kNsPerMs),
+                        run.result.skipped, run.result.rewritten);
+    switch (WaitFor(*run.options.live, turn.at, live.state.floor, run)) {
         case Waited::Reached:
-            record.NotWritten(*state.names, state.stampText, turn.fate);
-            record.Flush();
+            live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+            live.record.Flush();
             return Outcome::Taken;
         case Waited::Back:
             return Outcome::Back;
@@ -164,30 +181,48 @@ Outcome PassGap(const LiveTurn& turn, const LiveTurns& turns, Recorder& record, 
 
 // A turn whose time passed before it came (a suspend, a clock stepped on, a disk more than an
 // interval behind): counted, never painted.
-void PassPassed(const LiveTurn& turn, Recorder& record, const LiveState& state,
-                RunResult& result) {
+void PassPassed(Live& live, const LiveTurn& turn) {
     if (turn.fate == StampFate::Written) {
-        ++result.skipped;
-        record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
+        ++live.run.result.skipped;
+        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
     } else {
-        record.NotWritten(*state.names, state.stampText, turn.fate);
+        live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
     }
-    record.Tick();
+    live.record.Tick();
+}
+
+// A turn of a frame: its folders ahead, its frame, and what it counts as.
+Outcome WriteTurn(Live& live, const LiveTurn& turn, std::int64_t now) {
+    RunResult& result = live.run.result;
+    MakeFoldersAhead(live.turns, now, live.run, live.files, live.state);
+    const bool again = live.turns.WrittenBefore();
+    const Outcome outcome =
+        TakeFrame(live, turn, again ? StampFate::Rewritten : StampFate::Written);
+    if (outcome == Outcome::Taken) {
+        live.turns.MarkWritten();
+        ++(again ? result.rewritten : result.written);
+        live.run.view.StepProgress();
+    } else if (outcome == Outcome::Late) {
+        ++result.skipped;
+        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
+    }
+    live.record.Flush();
+    return outcome;
 }
 
 }  // namespace
 
-void RecordLive(const RunSettings& settings, const std::string& root, FrameWriter& writer,
-                FrameFiles& files, Recorder& record, RunView& view, const RunOptions& options,
-                LiveTurns& turns, RunResult& result) {
-    LiveState state;
+void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, LiveTurns& turns) {
+    const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
+    Live live{run, files, record, *pictures, turns, {}};
+    LiveState& state = live.state;
     for (;;) {
-        if (StopRequested(options)) {
-            result.stopped = true;
+        if (run.StopRequested()) {
+            run.result.stopped = true;
             return;
         }
         // Every turn takes the clock's time anew: stepped back, the camera goes back with it.
-        const std::int64_t now = options.live->now();
+        const std::int64_t now = run.options.live->now();
         if (now < state.floor) {
             turns.SeekBack(now);
             state.floor = now;
@@ -195,33 +230,17 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
         const LiveTurn* turn = turns.Current();
         // Those passed all at once, by this reading of the clock (a day of them after a step).
         for (; turn != nullptr && turn->at < now; turn = turns.Current()) {
-            state.Enter(*turn, settings, root, options, record, result);
-            PassPassed(*turn, record, state, result);
+            state.Enter(*turn, run, record);
+            PassPassed(live, *turn);
             state.floor = turn->at;
             turns.Advance();
         }
         if (turn == nullptr) return;
-        state.Enter(*turn, settings, root, options, record, result);
-        Outcome outcome = Outcome::Taken;
-        if (turn->fate != StampFate::Written) {
-            outcome = PassGap(*turn, turns, record, view, options, state, result);
-        } else {
-            MakeFoldersAhead(turns, now, settings, root, options, files, state);
-            const bool again = turns.WrittenBefore();
-            outcome = TakeFrame(*turn, settings, writer, files, record, view, options, state,
-                                result, again ? StampFate::Rewritten : StampFate::Written);
-            if (outcome == Outcome::Taken) {
-                turns.MarkWritten();
-                ++(again ? result.rewritten : result.written);
-                view.StepProgress();
-            } else if (outcome == Outcome::Late) {
-                ++result.skipped;
-                record.NotWritten(*state.names, state.stampText, StampFate::Skipped);
-            }
-            record.Flush();
-        }
+        state.Enter(*turn, run, record);
+        const Outcome outcome =
+            turn->fate != StampFate::Written ? PassGap(live, *turn) : WriteTurn(live, *turn, now);
         if (outcome == Outcome::Stop) {
-            result.stopped = true;
+            run.result.stopped = true;
             return;
         }
         if (outcome == Outcome::Back) continue;  // the clock's time is taken again
@@ -230,8 +249,8 @@ void RecordLive(const RunSettings& settings, const std::string& root, FrameWrite
     }
 }
 
-LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, const std::string& root,
-                    FrameFiles& files, std::int64_t& from) {
+LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from) {
+    const RunOptions& options = run.options;
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
     from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
@@ -239,16 +258,16 @@ LiveTurns StartLive(const RunSettings& settings, const RunOptions& options, cons
     if (options.names)
         from = std::max(from, LiveStart(*options.live) +
                                   (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
-    LiveTurns turns(settings, options.days, from, options.gaps);
+    LiveTurns turns(run.settings, options.days, from, options.gaps);
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
-    const OutputNames names = NamesOf(*first, settings, root, options, 1);
+    const OutputNames names = NamesOf(*first, run, 1);
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
     do {
         if (WaitFor(*options.live,
                     options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
-                    std::numeric_limits<std::int64_t>::min(), options) == Waited::Stop)
+                    std::numeric_limits<std::int64_t>::min(), run) == Waited::Stop)
             return turns;
     } while (files.MakeOneFolder(names));
     files.MakeFolders(names);

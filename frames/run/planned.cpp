@@ -31,10 +31,10 @@ void WritePlannedManifest(const RunSettings& settings, const RunOptions& options
         EnumerateFrameStamps(settings, [&](const FrameStamp& stamp) {
             const StampFate fate =
                 options.gaps.Any() ? options.gaps.FateOf(date, stamp) : StampFate::Written;
-            // `atNs`: when the frame would be taken.
-            const auto row = [&](std::string_view stampText, std::int64_t atNs) {
+            // `at`: when the frame would be taken.
+            const auto row = [&](std::string_view stampText, const Instant& at) {
                 if (options.names) {
-                    names.SetStamp(stamp, atNs / kNsPerSecond, counter + 1);
+                    names.SetStamp(stamp, at.seconds, counter + 1);
                 } else {
                     names.SetStamp(stamp);
                 }
@@ -48,7 +48,8 @@ void WritePlannedManifest(const RunSettings& settings, const RunOptions& options
             // Live: each time the clock shows the stamp from the run's start on.
             const LocalInstants::Of2 at = instants.Of(stamp);
             for (int i = 0; i < at.count; ++i)
-                if (at.ns[i] >= options.liveFrom) row(text.Of(stamp, at.ns[i]), at.ns[i]);
+                if (at.ns[i] >= options.liveFrom)
+                    row(text.Of(stamp, at.ns[i]), Instant::OfNs(at.ns[i]));
         });
     }
     manifest.Finish();

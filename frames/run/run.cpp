@@ -3,19 +3,17 @@
 #include <QScopeGuard>
 #include <optional>
 
+#include "descriptor_budget.h"
+#include "encode_pool.h"
 #include "frame_files.h"
 #include "live_turns.h"
+#include "output_names.h"
 #include "recorder.h"
 #include "run_lock.h"
 #include "run_paths.h"
 #include "time_text.h"
 
 namespace {
-
-// The run's writers: several only for BMP at disk speed.
-int WritersOf(const RunOptions& options) {
-    return !options.live && options.fileFormat == FrameFileFormat::Bmp ? options.jobs : 1;
-}
 
 void ShowProgressFor(RunView& view, std::int32_t frames) {
     view.SetProgressMinimum(0);
@@ -24,33 +22,49 @@ void ShowProgressFor(RunView& view, std::int32_t frames) {
     view.ShowProgress();
 }
 
-// The frames of a run through their stages, the way its options ask for.
-void Dispatch(const RunSettings& settings, const CaptionGlyphs& glyphs, const std::string& root,
-              SharedFiles& disk, FrameFiles& files, Recorder& record, RunView& view,
-              const RunOptions& options, RunResult& result) {
-    if (!options.names) files.OpenDateFolder(DateFolderPath(root, settings.RunDate));
+// The frames of a run through their stages, the way its plan has them: live, on the one writer,
+// or on several.
+void Dispatch(const RunContext& run, FrameFiles& files, Recorder& record) {
+    const RunOptions& options = run.options;
+    if (!options.names) files.OpenDateFolder(DateFolderPath(run.root, run.settings.RunDate));
     std::int64_t from = 0;
     std::optional<LiveTurns> turns;
-    if (options.live) turns.emplace(StartLive(settings, options, root, files, from));
-    result.planned = turns ? CountLiveFrames(settings, options.days, from, options.gaps)
-                           : CountRunFrames(settings, options);
-    ShowProgressFor(view, result.planned);
+    if (options.live) turns.emplace(StartLive(run, files, from));
+    run.result.planned = turns ? CountLiveFrames(run.settings, options.days, from, options.gaps)
+                               : CountRunFrames(run.settings, options);
+    ShowProgressFor(run.view, run.result.planned);
     record.Flush();  // a manifest that cannot be written ends the run before its frames
 
-    // Live on one writer; at disk speed on one or several.
-    const int writers = options.writers > 0 ? options.writers : options.jobs;
     if (turns) {
-        FrameWriter writer(settings, glyphs, files, options);
-        RecordLive(settings, root, writer, files, record, view, options, *turns, result);
-    } else if (writers > 1) {
-        WriteSpansAtDiskSpeed(settings, root, glyphs, disk, view, options, writers, result);
-    } else if (options.fileFormat != FrameFileFormat::Bmp) {
-        WriteEncodedAtDiskSpeed(settings, root, glyphs, files, record, view, options, result);
+        RecordLive(run, files, record, *turns);
+    } else if (run.plan.writers > 1) {
+        WriteSpans(run);
     } else {
-        FrameWriter writer(settings, glyphs, files, options);
-        WriteAtDiskSpeed(settings, root, writer, record, view, options, result);
+        WriteInOrder(run, files, record);
     }
     files.Flush();  // also after a stop: every frame counted is at its name
+}
+
+// The run's pool of encoders, for JPEG and PNG; started before any frame, so a thread that cannot
+// start ends the run before it writes.
+void StartEncoders(const RunContext& run, std::optional<EncodePool>& pool) {
+    const RunOptions& o = run.options;
+    if (run.plan.encoders > 0)
+        pool.emplace(run.settings, run.glyphs,
+                     Encoding{o.fileFormat, o.quality, o.chroma, o.encode}, run.plan.encoders,
+                     o.fileCalls.threadStart);
+}
+
+// The options with the disk's room looked at wherever a stop is: the run then ends there, as on
+// a stop, `noRoom` set.
+RunOptions Watched(const RunOptions& options, RunResult& result) {
+    RunOptions watched = options;
+    watched.stopRequested = [&options, &result] {
+        if (options.stopRequested && options.stopRequested()) return true;
+        result.noRoom = options.roomLeft && !options.roomLeft();
+        return result.noRoom;
+    };
+    return watched;
 }
 
 // The run on disk; done with every replaced file and the manifest (also on a failure) when it
@@ -61,19 +75,18 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
     // Its temporary names told apart from any other run's by the lock it holds meanwhile.
     const RunLock lock(root);
     lock.RemoveEnded();
-    SharedFiles disk(options.fileCalls, WritersOf(options), lock.Token(),
+    const RunPlan plan = PlanRun(settings, options, SpareDescriptors());
+    SharedFiles disk(options.fileCalls, plan.descriptors, lock.Token(),
                      [&lock](std::string_view token) { return lock.IsLive(token); });
-    FrameFiles files(disk, PublicationOf(options));
+    FrameFiles files(disk, plan.publication);
     Recorder record(options.manifest, root, files);
-    // The disk's room is looked at wherever a stop is.
-    RunOptions watched = options;
-    watched.stopRequested = [&] {
-        if (StopRequested(options)) return true;
-        result.noRoom = options.roomLeft && !options.roomLeft();
-        return result.noRoom;
-    };
+    const RunOptions watched = Watched(options, result);
     try {
-        Dispatch(settings, glyphs, root, disk, files, record, view, watched, result);
+        RunContext run{settings, watched, plan, root, glyphs, disk, view, result};
+        std::optional<EncodePool> encoders;
+        StartEncoders(run, encoders);
+        if (encoders) run.encoders = &*encoders;
+        Dispatch(run, files, record);
     } catch (Failure& failure) {
         // The manifest lists the frames that are there; one that cannot be finished is
         // reported too, after the failure that ended the run.
@@ -89,11 +102,6 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
 }
 
 }  // namespace
-
-Publication PublicationOf(const RunOptions& options) {
-    if (options.live) return Publication::WholeOnly;
-    return options.manifest ? Publication::InPlaceDurable : Publication::InPlace;
-}
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
     const QString startText = LongTimeText(view.CurrentTime(), options.locale);

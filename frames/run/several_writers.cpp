@@ -10,45 +10,57 @@
 #include <thread>
 #include <vector>
 
-#include "encoded_writer.h"
 #include "manifest.h"
 #include "run_paths.h"
-#include "write_date.h"
+#include "thread_start.h"
+#include "writer_loop.h"
 
 namespace {
 
-constexpr int kSpanMinutes = 15;
-
-// A quarter of an hour of one day of the schedule (or a minute, below), taken by one writer.
+// A span of the schedule, taken whole by one writer.
 struct Span {
-    int day;
-    std::uint8_t hour;
-    int minute;
+    DateSpan at;
     std::string rows;  // its manifest rows, once it is done
     bool done = false;
     std::uint64_t counter = 0;  // the frames of the spans before it
-    int minutes = kSpanMinutes;
 };
 
-// A span's minutes: a quarter of an hour, or one where a names pattern's folders change within
-// the quarter, so that a span's frames share their folders.
-int SpanMinutes(const RunOptions& options) {
-    const unsigned changing = kUsesMinute | kUsesSecond | kUsesInstant | kUsesCounter;
-    return options.names && (options.names->FolderUses() & changing) ? 1 : kSpanMinutes;
+// The run's spans in the schedule's order, as the plan cuts it.
+std::vector<Span> SpansOf(const RunContext& run) {
+    const RunSettings& s = run.settings;
+    std::vector<Span> spans;
+    for (int day = 0; day < run.options.days; ++day) {
+        if (run.plan.span == SpanKind::Day || run.plan.span == SpanKind::Run) {
+            spans.push_back({{day, s.StartHour, s.EndHour, 0, 60}, {}, false, 0});
+            continue;
+        }
+        for (int hour = s.StartHour; hour < s.EndHour; ++hour) {
+            const auto h = std::uint8_t(hour);
+            if (run.plan.span == SpanKind::Hour) {
+                spans.push_back({{day, h, std::uint8_t(hour + 1), 0, 60}, {}, false, 0});
+                continue;
+            }
+            for (int minute = 0; minute < 60; ++minute)
+                spans.push_back(
+                    {{day, h, std::uint8_t(hour + 1), minute, minute + 1}, {}, false, 0});
+        }
+    }
+    return spans;
 }
 
 // Each span's count of the frames written before it, for the names' frame counter.
-void CountBefore(const RunSettings& settings, const RunOptions& options, std::vector<Span>& spans) {
+void CountBefore(const RunContext& run, std::vector<Span>& spans) {
     std::uint64_t before = 0;
     for (Span& span : spans) {
         span.counter = before;
-        RunSettings one = settings;
-        one.StartHour = span.hour;
-        one.EndHour = std::uint8_t(span.hour + 1);
-        const QDate date = settings.RunDate.addDays(span.day);
+        RunSettings one = run.settings;
+        one.StartHour = span.at.startHour;
+        one.EndHour = span.at.endHour;
+        const QDate date = run.settings.RunDate.addDays(span.at.day);
+        const FrameGaps& gaps = run.options.gaps;
         EnumerateFrameStamps(one, [&](const FrameStamp& stamp) {
-            if (stamp.minute < span.minute || stamp.minute >= span.minute + span.minutes) return;
-            before += !options.gaps.Any() || options.gaps.FateOf(date, stamp) == StampFate::Written;
+            if (stamp.minute < span.at.minuteFrom || stamp.minute >= span.at.minuteTo) return;
+            before += !gaps.Any() || gaps.FateOf(date, stamp) == StampFate::Written;
         });
     }
 }
@@ -69,51 +81,28 @@ struct SpanRows {
     Manifest* Rows() { return part ? &*part : nullptr; }
 };
 
-// One span's stamps written by one writer: `settings` its hour, `minutes` its quarter,
-// `counter` the frames written before each of them.
-using SpanWrite = std::function<void(const RunSettings& settings, const QDate& date,
-                                     Recorder& record, std::uint64_t& counter, Minutes minutes)>;
-
 class SeveralWriters {
 public:
-    SeveralWriters(const RunSettings& settings, const std::string& root,
-                   const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
-                   const RunOptions& options)
-        : m_settings(settings),
-          m_root(root),
-          m_glyphs(glyphs),
-          m_disk(disk),
-          m_view(view),
-          m_options(options) {
-        for (int day = 0; day < options.days; ++day)
-            for (int hour = settings.StartHour; hour < settings.EndHour; ++hour)
-                for (int minute = 0; minute < 60; minute += SpanMinutes(options))
-                    m_spans.push_back({day, std::uint8_t(hour), minute, {}, false, 0,
-                                       SpanMinutes(options)});
-        if (options.names && (options.names->Uses() & kUsesCounter))
-            CountBefore(settings, options, m_spans);
+    explicit SeveralWriters(const RunContext& run) : m_run(run), m_spans(SpansOf(run)) {
+        if (run.options.names && (run.options.names->Uses() & kUsesCounter))
+            CountBefore(run, m_spans);
     }
 
-    void Run(int writers, int encoders, RunResult& result);
+    void Run();
 
 private:
-    void WriteSpans(int encoders);
-    void TakeSpans(FrameFiles& files, const SpanWrite& write);
-    void WriteSpan(Span& span, FrameFiles& files, const SpanWrite& write);
+    void Writer();
+    void TakeSpans(FrameFiles& files, WriterLoop& loop);
+    void WriteSpan(Span& span, FrameFiles& files, WriterLoop& loop);
     void Done(Span& span, FrameFiles& files, SpanRows& rows);
-    void Watch(RunResult& result);
+    void Watch();
     void CatchUp();
     void Fail(std::exception_ptr error) {  // under the lock
         if (!m_failure) m_failure = error;
         m_stop = true;
     }
 
-    const RunSettings& m_settings;
-    const std::string& m_root;
-    const CaptionGlyphs& m_glyphs;
-    SharedFiles& m_disk;  // one sync thread, pool and descriptor budget for all writers
-    RunView& m_view;
-    const RunOptions& m_options;
+    const RunContext& m_run;
     std::vector<Span> m_spans;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -126,40 +115,36 @@ private:
     std::size_t m_taken = 0;  // spans whose rows are in the manifest
 };
 
-void SeveralWriters::Run(int writers, int encoders, RunResult& result) {
+void SeveralWriters::Run() {
     std::vector<std::thread> threads;
-    for (int i = 0; i < std::min<int>(writers, int(m_spans.size())); ++i)
-        threads.emplace_back([this, encoders] { WriteSpans(encoders); });
-    Watch(result);
+    for (int i = 0; i < m_run.plan.writers; ++i) {
+        std::thread thread;
+        const int error = StartThread(
+            thread, [this] { Writer(); }, m_run.disk.calls.threadStart);
+        if (error != 0) {
+            // The writers started end after their frame; the run fails with the cause.
+            std::lock_guard lock(m_mutex);
+            Fail(std::make_exception_ptr(ThreadFailure(error)));
+            break;
+        }
+        threads.push_back(std::move(thread));
+    }
+    Watch();
     for (std::thread& thread : threads) thread.join();
-    result.written = m_written;
+    m_run.result.written = m_written;
     if (m_failure) std::rethrow_exception(m_failure);
 }
 
-// One writer, with its own files and raster or encoders: spans in turn until none is left or the
-// run stops.
-void SeveralWriters::WriteSpans(int encoders) {
+// One writer, with its own files and pictures: spans in turn until none is left or the run
+// stops.
+void SeveralWriters::Writer() {
     try {
-        FrameFiles files(m_disk, PublicationOf(m_options));
-        const std::function<void()> written = [this] {
-            m_written.fetch_add(1, std::memory_order_relaxed);
-        };
-        const std::function<bool()> goesOn = [this] { return !m_stop; };
-        if (m_options.fileFormat == FrameFileFormat::Bmp) {
-            FrameWriter writer(m_settings, m_glyphs, files, m_options);
-            TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
-                                 std::uint64_t& counter, Minutes minutes) {
-                WriteDate(one, date, m_root, writer, record, m_options, counter, written, goesOn,
-                          minutes);
-            });
-        } else {
-            EncodedWriter writer(m_settings, m_glyphs, m_options, encoders);
-            TakeSpans(files, [&](const RunSettings& one, const QDate& date, Recorder& record,
-                                 std::uint64_t& counter, Minutes minutes) {
-                writer.WriteDate(one, date, m_root, files, record, m_options, counter, written,
-                                 goesOn, minutes);
-            });
-        }
+        FrameFiles files(m_run.disk, m_run.plan.publication);
+        const std::unique_ptr<FramePictures> pictures = PicturesOf(m_run);
+        WriterLoop loop(m_run, *pictures, files,
+                        {[this] { m_written.fetch_add(1, std::memory_order_relaxed); },
+                         [this] { return !m_stop; }});
+        TakeSpans(files, loop);
     } catch (...) {
         std::lock_guard lock(m_mutex);
         Fail(std::current_exception());
@@ -167,7 +152,7 @@ void SeveralWriters::WriteSpans(int encoders) {
     }
 }
 
-void SeveralWriters::TakeSpans(FrameFiles& files, const SpanWrite& write) {
+void SeveralWriters::TakeSpans(FrameFiles& files, WriterLoop& loop) {
     for (;;) {
         std::size_t index;
         {
@@ -175,20 +160,16 @@ void SeveralWriters::TakeSpans(FrameFiles& files, const SpanWrite& write) {
             if (m_stop || m_next == m_spans.size()) return;
             index = m_next++;
         }
-        WriteSpan(m_spans[index], files, write);
+        WriteSpan(m_spans[index], files, loop);
     }
 }
 
-void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, const SpanWrite& write) {
-    RunSettings one = m_settings;
-    one.StartHour = span.hour;
-    one.EndHour = std::uint8_t(span.hour + 1);
-    SpanRows rows(m_options.manifest != nullptr);
-    Recorder record(rows.Rows(), m_root, files);
+void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, WriterLoop& loop) {
+    SpanRows rows(m_run.options.manifest != nullptr);
+    Recorder record(rows.Rows(), m_run.root, files);
     try {
         std::uint64_t counter = span.counter;
-        write(one, m_settings.RunDate.addDays(span.day), record, counter,
-              {span.minute, span.minute + span.minutes});
+        loop.Write(span.at, record, counter);
         files.Flush();
     } catch (...) {
         Done(span, files, rows);
@@ -212,12 +193,12 @@ void SeveralWriters::Done(Span& span, FrameFiles& files, SpanRows& rows) {
 }
 
 // The progress, the stop and the manifest, here on the run's thread while the writers write.
-void SeveralWriters::Watch(RunResult& result) {
+void SeveralWriters::Watch() {
     std::unique_lock lock(m_mutex);
     while (m_finished < m_next || (!m_stop && m_next < m_spans.size())) {
         // The progress is looked at a few times a second, not woken for by every frame.
         m_changed.wait_for(lock, std::chrono::milliseconds(20));
-        if (!m_stop && StopRequested(m_options)) result.stopped = m_stop = true;
+        if (!m_stop && m_run.StopRequested()) m_run.result.stopped = m_stop = true;
         CatchUp();
     }
     CatchUp();
@@ -226,14 +207,15 @@ void SeveralWriters::Watch(RunResult& result) {
 // Under the lock. Spans are handed out in order, so once all handed out are done, every one done
 // is taken.
 void SeveralWriters::CatchUp() {
-    for (const std::int32_t now = m_written; m_shown < now; ++m_shown) m_view.StepProgress();
+    for (const std::int32_t now = m_written; m_shown < now; ++m_shown) m_run.view.StepProgress();
+    Manifest* manifest = m_run.options.manifest;
     try {
         for (; m_taken < m_spans.size() && m_spans[m_taken].done; ++m_taken) {
-            if (!m_options.manifest) continue;
-            m_options.manifest->Append(m_spans[m_taken].rows);
+            if (!manifest) continue;
+            manifest->Append(m_spans[m_taken].rows);
             std::string().swap(m_spans[m_taken].rows);
         }
-        if (m_options.manifest) m_options.manifest->Tick();
+        if (manifest) manifest->Tick();
     } catch (const Failure&) {
         Fail(std::current_exception());  // the manifest: the writers end after their frame
     }
@@ -241,9 +223,18 @@ void SeveralWriters::CatchUp() {
 
 }  // namespace
 
-void WriteSpansAtDiskSpeed(const RunSettings& settings, const std::string& root,
-                           const CaptionGlyphs& glyphs, SharedFiles& disk, RunView& view,
-                           const RunOptions& options, int writers, RunResult& result) {
-    SeveralWriters(settings, root, glyphs, disk, view, options)
-        .Run(writers, std::max(options.jobs / writers, 1), result);
+void WriteSpans(const RunContext& run) { SeveralWriters(run).Run(); }
+
+void WriteInOrder(const RunContext& run, FrameFiles& files, Recorder& record) {
+    const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
+    WriterLoop loop(run, *pictures, files,
+                    {[&run] {
+                         ++run.result.written;
+                         run.view.StepProgress();
+                     },
+                     [&run] { return !(run.result.stopped = run.StopRequested()); }});
+    const RunSettings& s = run.settings;
+    std::uint64_t counter = 0;
+    for (int day = 0; day < run.options.days; ++day)
+        if (!loop.Write({day, s.StartHour, s.EndHour, 0, 60}, record, counter)) return;
 }

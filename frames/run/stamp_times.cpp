@@ -5,7 +5,7 @@
 
 #include "local_instants.h"
 
-StampTime TimeOf(const QDate& date, const FrameStamp& stamp, std::int64_t instantNs, bool live) {
+StampTime TimeOf(const QDate& date, const FrameStamp& stamp, const Instant& instant, bool live) {
     StampTime time;
     time.year = date.year();
     time.month = date.month();
@@ -13,7 +13,7 @@ StampTime TimeOf(const QDate& date, const FrameStamp& stamp, std::int64_t instan
     time.hour = stamp.hour;
     time.minute = stamp.minute;
     time.second = stamp.second;
-    time.instant = instantNs / kNsPerSecond;
+    time.instant = instant.seconds;
     time.offsetKnown = live;
     if (live) time.offsetSeconds = std::int32_t(UtcOffsetAt(std::time_t(time.instant)));
     return time;
@@ -36,14 +36,4 @@ std::string_view StampText::Of(const FrameStamp& stamp, std::int64_t atNs) {
     std::snprintf(m_text + kTimeAt + 8, sizeof m_text - kTimeAt - 8, "%c%02d:%02d",
                   offset < 0 ? '-' : '+', int(minutes / 60), int(minutes % 60));
     return {m_text, kTimeAt + 14};
-}
-
-FileTimesOf::FileTimesOf(std::int64_t ns) {
-    std::int64_t seconds = ns / kNsPerSecond;
-    std::int64_t rest = ns % kNsPerSecond;
-    if (rest < 0) {
-        --seconds;
-        rest += kNsPerSecond;
-    }
-    times[0] = times[1] = {std::time_t(seconds), long(rest)};
 }

@@ -7,11 +7,11 @@
 
 #include "encoders.h"
 #include "frame_files.h"
+#include "local_instants.h"
 #include "schedule.h"
 
-// A stamp of `date` at `instantNs` (nanoseconds since the epoch) as a frame file records it;
-// with the zone's offset in a live run.
-StampTime TimeOf(const QDate& date, const FrameStamp& stamp, std::int64_t instantNs, bool live);
+// A stamp of `date` at `instant` as a frame file records it; with the zone's offset in a live run.
+StampTime TimeOf(const QDate& date, const FrameStamp& stamp, const Instant& instant, bool live);
 
 // A stamp as ISO 8601 local time, "2024-03-15T10:00:05", with the zone's offset ("+09:00") in a
 // live run, where the same clock reading may come twice.
@@ -30,5 +30,7 @@ private:
 // A frame's access and modification times, both at an instant (before 1970 too).
 struct FileTimesOf {
     FileTime times[2];
-    explicit FileTimesOf(std::int64_t ns);
+    explicit FileTimesOf(const Instant& instant)
+        : times{{std::time_t(instant.seconds), long(instant.nanos)},
+                {std::time_t(instant.seconds), long(instant.nanos)}} {}
 };

@@ -28,12 +28,17 @@ public:
     // a frame failed), reported after it; nullptr when none.
     const Failure* Also() const noexcept { return m_also.get(); }
     void SetAlso(const Failure& also) { m_also = std::make_shared<const Failure>(also); }
+    // Whether the failure is a lack of room elsewhere than on the local disk (a server's quota):
+    // the run ends as on a full disk.
+    bool NoRoom() const noexcept { return m_noRoom; }
+    void SetNoRoom() { m_noRoom = true; }
 
 private:
     QString m_text;
     QString m_detail;
     QByteArray m_utf8;
     std::shared_ptr<const Failure> m_also;
+    bool m_noRoom = false;
 };
 
 // The failure report's text: the message, with "." added when its last character sorts after

@@ -10,9 +10,9 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/p" >/dev/null
-page="$work/p/share/man/man1/dayframes.1"
+page="$work/p/share/man/man1/dayframes.1.gz"
 completion="$work/p/share/bash-completion/completions/dayframes"
-help=$(QT_QPA_PLATFORM=offscreen "$work/p/dayframes" --help)
+help=$(QT_QPA_PLATFORM=offscreen "$work/p/bin/dayframes" --help)
 
 # No hyphenation or justification, so each option stands whole.
 warnings=$(MANWIDTH=100 man --warnings --nh --nj -l "$page" 2>&1 >/dev/null)

@@ -32,8 +32,13 @@ namespace {
 constexpr std::int32_t kTenGiB = 10 * 1024 * 1024;
 constexpr qint64 kFrameBytes = 54 + 320 * 240 * 3;
 
-// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in a git checkout, as git tells it now.
+// " (commit <the checkout's HEAD, 12 digits>[-dirty])" in dayframes' own git checkout (its
+// history holds the first commit), as git tells it now.
 QString VersionCommit() {
+    QProcess ours;
+    ours.start("git", {"-C", DAYFRAMES_SOURCE, "merge-base", "--is-ancestor",
+                       "42ee4d66f1cae618b5ce561720db35f3b3f041ec", "HEAD"});
+    if (!ours.waitForFinished() || ours.exitCode() != 0) return {};
     QProcess git;
     git.start("git", {"-C", DAYFRAMES_SOURCE, "describe", "--always", "--dirty", "--abbrev=12",
                       "--match=-"});
@@ -219,7 +224,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("with a time", "--date 2024-03-15T10:00",
           "invalid date '2024-03-15T10:00' for '--date' (YYYY-MM-DD)");
     usage("before the picker's range", "--date 0099-12-31",
-          "invalid date '0099-12-31' for '--date' (YYYY-MM-DD)");
+          "invalid date '0099-12-31' for '--date' (0100-01-01 to 9999-12-31)");
     usage("unknown option", "--frobnicate", "unrecognized option '--frobnicate'");
     usage("unknown option with a value", "--frob=1", "unrecognized option '--frob'");
     usage("ambiguous", "--d 1",
@@ -304,7 +309,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
           " -y", deepNames, "a path under --output that may be over 4095 bytes");
     names("names, a colon", "--names %H:%M:%S -y", "%H:%M:%S", "':' is" + outside);
     names("names, the offset's plus", "--names %H%M%S%z -y", "%H%M%S%z",
-          "'%z' gives '+' east of UTC," + outside);
+          "'%z' gives '+0000'," + outside);
     names("names repeat within the minute", "--names %Y%m%d/%H%M --interval 15 -y", "%Y%m%d/%H%M",
           "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name "
           "'20240315/0000.bmp'");
@@ -887,37 +892,35 @@ void tst_CommandLine::liveStartsAfterTheQuestion() {
 void tst_CommandLine::threadsFromTheMachineUnlessTold_data() {
     QTest::addColumn<QString>("args");
     QTest::addColumn<int>("cores");
-    QTest::addColumn<bool>("rotating");
+    QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("used");
-    QTest::newRow("jpeg") << "--format jpeg" << 4 << false
-                          << "4 writers, 4 encoding (4 cores, a disk that does not rotate)";
-    QTest::newRow("png, many cores") << "--format png" << 15 << false
-                                     << "8 writers, 8 encoding (15 cores, a disk that does not "
-                                        "rotate)";
-    QTest::newRow("jpeg, rotating") << "--format jpeg" << 4 << true
-                                    << "1 writer, 4 encoding (4 cores, a disk that rotates)";
-    QTest::newRow("bmp") << "" << 15 << false
-                         << "4 writers (15 cores, a disk that does not rotate)";
-    QTest::newRow("bmp, rotating") << "" << 15 << true
-                                   << "1 writer (15 cores, a disk that rotates)";
-    QTest::newRow("--jobs over a rotating disk") << "--format png --jobs 3" << 15 << true
-                                                 << "3 writers, 3 encoding (--jobs)";
+    QTest::newRow("jpeg") << "--format jpeg" << 4 << 240
+                          << "1 writer, 4 encoding (4 of the cores), in stamp order";
+    QTest::newRow("png, many cores") << "--format png --start 8 --end 12" << 15 << 960
+                                     << "4 writers, 15 encoding (15 of the cores), each writer "
+                                        "taking whole hours";
+    QTest::newRow("jpeg, two hours") << "--format jpeg --start 8 --end 10" << 15 << 480
+                                     << "2 writers, 15 encoding (15 of the cores), each writer "
+                                        "taking whole hours";
+    QTest::newRow("bmp") << "--start 8 --end 12" << 15 << 960
+                         << "4 writers (4 of the cores), each writer taking whole hours";
+    QTest::newRow("bmp, one hour") << "" << 15 << 240
+                                   << "1 writer (4 of the cores), in stamp order";
+    QTest::newRow("--jobs") << "--format png --jobs 3" << 15 << 240
+                            << "1 writer, 3 encoding (--jobs), in stamp order";
+    QTest::newRow("--jobs, bmp") << "--jobs 8 --start 8 --end 11" << 15 << 720
+                                 << "3 writers (--jobs), each writer taking whole hours";
 }
 
-// Without --jobs the run's writers and encoders come from the cores, the format and the output
-// folder's disk (one writer, in stamp order, where it rotates); --jobs overrides; --verbose says
-// which. The tree is whole either way.
+// Without --jobs the run's encoders and writers come from the cores the process may use; the
+// writers take whole hour folders, at most as many as the run has (one, in stamp order, for a
+// single hour); --jobs overrides; --verbose says which. The tree is whole either way.
 void tst_CommandLine::threadsFromTheMachineUnlessTold() {
     QFETCH(QString, args);
     QFETCH(int, cores);
-    QFETCH(bool, rotating);
+    QFETCH(int, frames);
     QFETCH(QString, used);
     m_context.cores = [cores] { return cores; };
-    QString asked;
-    m_context.rotatingDisk = [&](const std::string& folder) {
-        asked = QString::fromStdString(folder);
-        return rotating;
-    };
     QStringList created;
     std::mutex createdMutex;
     m_context.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
@@ -929,9 +932,8 @@ void tst_CommandLine::threadsFromTheMachineUnlessTold() {
     };
     QCOMPARE(Run(Args("--yes --verbose " + args)), int(kExitDone));
     QVERIFY2(m_err->Text().contains("dayframes: " + used + '\n'), qPrintable(m_err->Text()));
-    if (!args.contains("--jobs")) QCOMPARE(asked, Root() + '/');
-    QCOMPARE(FilesUnder(Root()).size(), 240);
-    QCOMPARE(created.size(), 240);
+    QCOMPARE(FilesUnder(Root()).size(), frames);
+    QCOMPARE(created.size(), frames);
     if (used.startsWith("1 writer")) {
         QStringList sorted = created;
         sorted.sort();
@@ -982,11 +984,12 @@ void tst_CommandLine::diskFilledDuringTheRun_data() {
     QTest::newRow("live") << "--yes --live --start 10 --end 11 --interval 5" << int(kFrameBytes)
                           << 4;
     // The writers are looked at a few times a second: a few frames more.
-    QTest::newRow("BMP on two writers") << "--yes --jobs 2" << int(kFrameBytes) << 0;
+    QTest::newRow("BMP on two writers") << "--yes --jobs 2 --end 2" << int(kFrameBytes) << 0;
 }
 
 // Another program fills the disk while the run writes: once a frame more would leave less than
-// 500 MB free, the run ends at a whole frame with the refusal and status 3.
+// 500 MB free, the run ends at a whole frame with the refusal, a line saying it stopped part-way
+// and how many frames it wrote, and status 3.
 void tst_CommandLine::diskFilledDuringTheRun() {
     QFETCH(QString, arguments);
     QFETCH(int, frameBytes);
@@ -1001,15 +1004,22 @@ void tst_CommandLine::diskFilledDuringTheRun() {
     };
     QCOMPARE(Run(Args(arguments)), int(kExitRefused));
     QVERIFY2(m_err->Text().contains("dayframes: 無茶だ、やめろ\n"), qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("\n\nハードディスクの残:500MB\n"), qPrintable(m_err->Text()));
     const QStringList files = FilesUnder(Root());
+    const int planned = arguments.contains("--end 2") ? 480 : arguments.contains("--live") ? 719 : 240;
+    QVERIFY2(m_err->Text().endsWith(
+                 QStringLiteral("\n\nハードディスクの残:500MB\ndayframes: stopped for want of room "
+                                "after %1 of %2 frames; those written stay, every one whole\n")
+                     .arg(files.size())
+                     .arg(planned)),
+             qPrintable(m_err->Text()));
     if (frames != 0) QCOMPARE(files.size(), frames);
-    QVERIFY2(files.size() >= 4 && files.size() < 240, qPrintable(QString::number(files.size())));
+    QVERIFY2(files.size() >= 4 && files.size() < planned, qPrintable(QString::number(files.size())));
     for (const QString& f : files)
         if (frameBytes != 0) QCOMPARE(QFileInfo(Root() + '/' + f).size(), qint64(frameBytes));
-    QCOMPARE(QDir(Root() + "/240315/24031500").entryList(QDir::Hidden | QDir::Files).size() +
-                 QDir(Root() + "/240315/24031510").entryList(QDir::Hidden | QDir::Files).size(),
-             files.size());
+    int entries = 0;  // hidden ones too
+    for (const char* hour : {"00", "01", "10"})
+        entries += QDir(Root() + "/240315/240315" + hour).entryList(QDir::Hidden | QDir::Files).size();
+    QCOMPARE(entries, files.size());
 }
 
 // --utc east of UTC: the stamps are UTC's readings, in the names (%s too) and the file times, and
@@ -1084,32 +1094,49 @@ void tst_CommandLine::failureNamesTheFrameAndWhy() {
 }
 
 void tst_CommandLine::theProgram_data() {
+    QTest::addColumn<QString>("name");  // what it is started as: the copy, or a link to it
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("output");  // a line of standard output or error
-    QTest::newRow("help") << "--help" << int(kExitDone) << "Usage: dayframes [OPTION]...";
-    QTest::newRow("version") << "--version" << int(kExitDone)
-                             << QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) +
-                                    VersionCommit();
-    QTest::newRow("unknown option")
-        << "-x" << int(kExitUsage) << "dayframes: invalid option -- 'x'";
+    QTest::addColumn<QStringList>("output");  // lines of standard output or error
+    const auto row = [](const char* tag, const char* name, const char* arguments, int status,
+                        const QStringList& output) {
+        QTest::newRow(tag) << name << arguments << status << output;
+    };
+    row("help", "dayframes", "--help", kExitDone, {"Usage: dayframes [OPTION]..."});
+    // GNU's lines.
+    const QString version = QStringLiteral("dayframes " DAYFRAMES_PROJECT_VERSION) + VersionCommit();
+    const QStringList versionLines = {
+        version, "Copyright (C) 2026 dayframes developers.",
+        "License MIT: <https://opensource.org/licenses/MIT>.",
+        "This is free software: you are free to change and redistribute it.",
+        "There is NO WARRANTY, to the extent permitted by law."};
+    row("version", "dayframes", "--version", kExitDone, versionLines);
+    row("-V", "dayframes", "-V", kExitDone, versionLines);
+    row("-v, kept one release", "dayframes", "-v", kExitDone,
+        {version, "dayframes: -v is -V now, and will be --verbose in the next release"});
+    row("unknown option", "dayframes", "-x", kExitUsage,
+        {"dayframes: invalid option -- 'x'", "Try 'dayframes --help' for more information."});
+    // Both lines name the program as started.
+    row("through a link", "df", "-x", kExitUsage,
+        {"df: invalid option -- 'x'", "Try 'df --help' for more information."});
     // Disk or no disk, a run nobody can confirm is refused.
-    QTest::newRow("no terminal") << "--output @" << int(kExitRefused) << "";
+    row("no terminal", "dayframes", "--output @", kExitRefused, {});
     // Without options it is the window, which needs a display: it says so.
-    QTest::newRow("the window, no display")
-        << "" << 1
-        << "dayframes: no display to open the window on; options run without one: --help";
+    row("the window, no display", "dayframes", "", 1,
+        {"dayframes: no display to open the window on; options run without one: --help"});
 }
 
 // The installed program itself, with no display: options reach the run, not Qt.
 void tst_CommandLine::theProgram() {
+    QFETCH(QString, name);
     QFETCH(QString, arguments);
     QFETCH(int, status);
-    QFETCH(QString, output);
+    QFETCH(QStringList, output);
     QTemporaryDir program;
     QVERIFY(program.isValid());
-    const QString binary = program.filePath("dayframes");
-    QVERIFY(QFile::copy(DAYFRAMES_BINARY, binary));
+    QVERIFY(QFile::copy(DAYFRAMES_BINARY, program.filePath("dayframes")));
+    const QString binary = program.filePath(name);
+    if (name != "dayframes") QVERIFY(QFile::link("dayframes", binary));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -1124,10 +1151,13 @@ void tst_CommandLine::theProgram() {
     const QStringList lines =
         QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
             .split(u'\n');
-    if (!output.isEmpty()) QVERIFY2(lines.contains(output), qPrintable(lines.join(u'\n')));
+    for (const QString& line : output)
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
     for (const QString& line : lines) QVERIFY2(line.size() <= 80, qPrintable(line));
     QCOMPARE(FilesUnder(m_dir->path()), QStringList());
-    QCOMPARE(FilesUnder(program.path()), QStringList{"dayframes"});
+    QStringList installed{"dayframes"};
+    if (name != "dayframes") installed << name;
+    QCOMPARE(FilesUnder(program.path()), installed);
 }
 
 // Installed system-wide, the tree goes to the user's folder, never beside the program, made

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,16 +32,24 @@ QString CreateError(const QString& path, int error) {
 QString Detail(const QString& path, int error) { return path + ": " + SystemErrorText(error); }
 
 // One frame's folder tree under a test folder: <root>/240315/24031500/240315000000.bmp.
+// Or a --names pattern's: its frame of 2024-03-15 00:00:00, the first of the run.
 class Tree {
 public:
-    Tree() : m_names(m_dir.path().toStdString() + '/', QDate(2024, 3, 15)) {
-        m_names.SetStamp({0, 0, 0});
+    explicit Tree(const QString& pattern = {})
+        : m_pattern(PatternOf(pattern)),
+          m_names(m_dir.path().toStdString() + '/', QDate(2024, 3, 15), ".bmp",
+                  m_pattern.IsEmpty() ? nullptr : &m_pattern) {
+        m_names.SetStamp({0, 0, 0}, QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::UTC)
+                                        .toSecsSinceEpoch(), 1);
     }
     bool IsValid() const { return m_dir.isValid(); }
     OutputNames& Names() { return m_names; }
     QString Root() const { return m_dir.path(); }
     QString DateFolder() const { return QString::fromStdString(m_names.DateFolder()); }
-    QString HourFolder() const { return QString::fromStdString(m_names.HourFolder()); }
+    // The frame's folder: the hour folder, or a pattern's last level.
+    QString HourFolder() const {
+        return QString::fromStdString(std::string(m_names.FrameFolder()));
+    }
     QString Frame() const { return QString::fromStdString(m_names.FramePath()); }
     bool MakeHourFolder() const { return QDir().mkpath(HourFolder()); }
     // Every entry of the hour folder, hidden ones too.
@@ -50,7 +59,15 @@ public:
     }
 
 private:
+    static NamePattern PatternOf(const QString& text) {
+        QString problem;
+        return text.isEmpty() ? NamePattern()
+                              : NamePattern::Parse(text.toStdString(), ".bmp",
+                                                   NameCharset::Portable, problem);
+    }
+
     QTemporaryDir m_dir;
+    NamePattern m_pattern;
     OutputNames m_names;
 };
 
@@ -64,7 +81,7 @@ FrameRaster TestRaster() {
 // The failure of one frame's write, as "text|detail"; empty when it is written.
 QString FailureOfWrite(FrameFiles& files, Tree& tree, const FrameRaster& raster) {
     try {
-        files.OpenDateFolder(tree.Names().DateFolder());
+        if (!tree.Names().DateFolder().empty()) files.OpenDateFolder(tree.Names().DateFolder());
         files.WriteFrameFile(tree.Names(), MakeBmpHeader(raster), raster);
         files.Flush();
     } catch (const Failure& f) {
@@ -257,14 +274,32 @@ void tst_FrameFiles::replacesWhatStandsThere() {
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
     QTest::addColumn<QString>("owner");  // whose temporary name stands in the hour folder
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a run whose lock is free") << "ended" << true;
-    QTest::newRow("a run holding its lock") << "running" << false;
-    QTest::newRow("this run, another frame") << "self" << false;
-    QTest::newRow("an earlier version's run that ended") << "ended pid" << true;
-    QTest::newRow("an earlier version's run still running") << "running pid" << false;
-    QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true;
+    QTest::addColumn<QString>("pattern");  // --names; empty: the default layout
+    QTest::addColumn<QString>("frame");    // the frame whose temporary name it is
+    const QString ours = "240315000145.bmp";
+    QTest::newRow("a run whose lock is free") << "ended" << true << "" << ours;
+    QTest::newRow("a run holding its lock") << "running" << false << "" << ours;
+    QTest::newRow("this run, another frame") << "self" << false << "" << ours;
+    QTest::newRow("an earlier version's run that ended") << "ended pid" << true << "" << ours;
+    QTest::newRow("an earlier version's run still running") << "running pid" << false << ""
+                                                            << ours;
+    QTest::newRow("an earlier version's run, unnamed") << "unnamed" << true << "" << ours;
     // Its lock file left behind as a killed run leaves it: a run sweeps both.
-    QTest::newRow("a run whose lock is free, met by a whole run") << "ended, whole run" << true;
+    QTest::newRow("a run whose lock is free, met by a whole run") << "ended, whole run" << true
+                                                                  << "" << ours;
+    // A pattern's frames have its own shape; only a name it can give is a leftover.
+    QTest::newRow("--names, motion's layout") << "ended" << true << "%Y%m%d/%H%M%S-00"
+                                              << "100000-00.bmp";
+    QTest::newRow("--names, six levels") << "ended" << true << "cam/%Y/%m/%d/%H/%M/%S"
+                                         << "45.bmp";
+    QTest::newRow("--names, flat epoch seconds") << "ended" << true << "%s" << "1710460905.bmp";
+    QTest::newRow("--names, a counter") << "ended" << true << "seq/%6N" << "0000012.bmp";
+    QTest::newRow("--names, a run holding its lock") << "running" << false << "%Y%m%d/%H%M%S-00"
+                                                     << "100000-00.bmp";
+    QTest::newRow("--names, a name the pattern does not give")
+        << "ended" << false << "%Y%m%d/%H%M%S-00" << "notes-00.bmp";
+    QTest::newRow("--names, the default layout's name") << "ended" << false << "%Y%m%d/%H%M%S-00"
+                                                        << ours;
 }
 
 // An existing hour folder the run enters is cleared of the temporary files that ended runs left
@@ -274,6 +309,8 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved_data() {
 void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     QFETCH(QString, owner);
     QFETCH(bool, removed);
+    QFETCH(QString, pattern);
+    QFETCH(QString, frame);
     const std::string self = "00000000000000aa";
     const std::string ended = "0123456789abcdef";
     const std::string running = "fedcba9876543210";
@@ -284,14 +321,13 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
         QVERIFY(pid > 0);
         QCOMPARE(waitpid(pid, nullptr, 0), pid);
     }
-    QString leftover = QStringLiteral(".240315000145.bmp.%1.part").arg(pid);
-    if (owner == "unnamed") leftover = QStringLiteral(".240315000145.bmp.part");
+    QString leftover = QStringLiteral(".%1.%2.part").arg(frame).arg(pid);
+    if (owner == "unnamed") leftover = QStringLiteral(".%1.part").arg(frame);
     const std::map<QString, std::string> tokens{
         {"ended", ended}, {"running", running}, {"self", self}, {"ended, whole run", ended}};
     if (tokens.count(owner))
-        leftover = QStringLiteral(".240315000145.bmp.%1.part")
-                       .arg(QString::fromStdString(tokens.at(owner)));
-    Tree tree;
+        leftover = QStringLiteral(".%1.%2.part").arg(frame, QString::fromStdString(tokens.at(owner)));
+    Tree tree(pattern);
     QVERIFY(tree.IsValid() && tree.MakeHourFolder());
     QVERIFY(WriteAll(tree.HourFolder() + '/' + leftover, QByteArray(100, 'p')));
     if (owner.endsWith("whole run")) {
@@ -315,10 +351,11 @@ void tst_FrameFiles::leftoversOfRunsNoLongerRunningAreRemoved() {
     });
     FrameFiles files(disk, Publication::InPlace);
     QCOMPARE(FailureOfWrite(files, tree, TestRaster()), QString());
-    const QStringList left =
-        removed ? QStringList{"240315000000.bmp"} : QStringList{leftover, "240315000000.bmp"};
+    const QString written = QFileInfo(tree.Frame()).fileName();
+    QStringList left = removed ? QStringList{written} : QStringList{leftover, written};
     QCOMPARE(tree.HourEntries(), left);
-    const bool ofAnotherRun = owner == "ended" || owner == "running";
+    // Asked only of a name of the frames' shape.
+    const bool ofAnotherRun = (owner == "ended" && removed) || owner == "running";
     QCOMPARE(asked, ofAnotherRun ? QStringList{QString::fromStdString(tokens.at(owner))}
                                  : QStringList());
 }

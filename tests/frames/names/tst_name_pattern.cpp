@@ -14,6 +14,7 @@ private slots:
     void refusals_data();
     void refusals();
     void pathLimit();
+    void zoneNamesOutsideTheCharset_data();
     void zoneNamesOutsideTheCharset();
     void sharedNames_data();
     void sharedNames();
@@ -151,7 +152,6 @@ void tst_NamePattern::refusals_data() {
     QTest::newRow("space") << "%Y %S" << false << "' ' is " + outside;
     QTest::newRow("percent sign") << "%S%%" << false << "'%' is " + outside;
     QTest::newRow("not ASCII") << "%S\u00e9" << false << "'\u00e9' is " + outside;
-    QTest::newRow("offset's plus") << "%H%M%S%z" << false << "'%z' gives '+' east of UTC, " + outside;
 }
 
 void tst_NamePattern::refusals() {
@@ -184,21 +184,50 @@ void tst_NamePattern::pathLimit() {
              QStringLiteral("a path under --output that may be over 4095 bytes"));
 }
 
-// A zone named by its offset ("+04") gives a '+' through %Z, refused in the portable set only.
+// A zone named by its offset ("+04") gives a '+' through %Z, and %z gives one in UTC and east of
+// it: refused in the portable set only, judged by the zone's own offsets over the run's days.
+void tst_NamePattern::zoneNamesOutsideTheCharset_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("gives");  // empty: accepted
+    const QDate march15(2024, 3, 15);
+    QTest::newRow("%Z by its offset") << QByteArray("<+04>-4") << "%H%M%S%Z" << march15 << 1
+                                      << "'%Z' gives '+04'";
+    QTest::newRow("%Z by its name") << QByteArray("JST-9") << "%H%M%S%Z" << march15 << 1 << "";
+    QTest::newRow("%z east of UTC") << QByteArray("JST-9") << "%H%M%S%z" << march15 << 1
+                                    << "'%z' gives '+0900'";
+    QTest::newRow("%z in UTC") << QByteArray("UTC0") << "%H%M%S%z" << march15 << 1
+                               << "'%z' gives '+0000'";
+    QTest::newRow("%z west of UTC, over its changes of the clocks")
+        << QByteArray("EST5EDT,M3.2.0,M11.1.0") << "%Y%m%d%H%M%S%z" << QDate(2024, 1, 1) << 366
+        << "";
+    QTest::newRow("%z west, a day in a zone that turns east")
+        << QByteArray("<-01>1<+00>,M3.5.0/0,M10.5.0/1") << "%Y%m%d%H%M%S%z" << QDate(2024, 3, 30)
+        << 2 << "'%z' gives '+0000'";
+}
+
 void tst_NamePattern::zoneNamesOutsideTheCharset() {
-    const ZoneForTest dubai("<+04>-4");
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, pattern);
+    QFETCH(QDate, date);
+    QFETCH(int, days);
+    QFETCH(QString, gives);
+    const ZoneForTest inZone(zone);
     RunSettings settings;
-    settings.RunDate = QDate(2024, 3, 15);
+    settings.RunDate = date;
     QString problem;
     const NamePattern portable =
-        NamePattern::Parse("%H%M%S%Z", ".bmp", NameCharset::Portable, problem);
-    QCOMPARE(ZoneNameProblem(portable, settings, 1),
-             QStringLiteral("'%Z' gives '+04', outside the portable file-name set (A-Z a-z 0-9 . _ "
-                            "-); --names-charset=any allows it"));
-    const NamePattern any = NamePattern::Parse("%H%M%S%Z", ".bmp", NameCharset::Any, problem);
-    QCOMPARE(ZoneNameProblem(any, settings, 1), QString());
-    const ZoneForTest tokyo("JST-9");
-    QCOMPARE(ZoneNameProblem(portable, settings, 1), QString());
+        NamePattern::Parse(pattern.toStdString(), ".bmp", NameCharset::Portable, problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(ZoneNameProblem(portable, settings, days),
+             gives.isEmpty() ? QString()
+                             : gives + ", outside the portable file-name set (A-Z a-z 0-9 . _ -); "
+                                       "--names-charset=any allows it");
+    const NamePattern any =
+        NamePattern::Parse(pattern.toStdString(), ".bmp", NameCharset::Any, problem);
+    QCOMPARE(ZoneNameProblem(any, settings, days), QString());
 }
 
 void tst_NamePattern::sharedNames_data() {
@@ -244,13 +273,21 @@ void tst_NamePattern::sharedNames_data() {
                                                << 24 << 1 << "" << 0;
     QTest::newRow("epoch seconds, a plain day") << QByteArray("UTC0") << "%s" << march15 << 2 << 0
                                                 << 24 << 1 << "" << 0;
-    // At disk speed the hour the clocks skip is written as it reads on the offset before: its
-    // instants are the next hour's.
+    // At disk speed the hour the clocks skip is dated within the second before the change, as
+    // the run dates it: the check names the name the run would write twice.
     QTest::newRow("epoch seconds over the spring gap")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%s" << QDate(2024, 3, 31) << 1 << 0 << 24
         << 15
-        << "the stamps 2024-03-31 02:00:00 and 2024-03-31 03:00:00 share the name "
-           "'1711846800.bmp'" << 0;
+        << "the stamps 2024-03-31 02:00:00 and 2024-03-31 02:00:15 share the name "
+           "'1711846799.bmp'" << 0;
+    QTest::newRow("hour and epoch seconds over the spring gap")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%H/%s" << QDate(2024, 3, 31) << 1 << 2
+        << 3 << 15
+        << "the stamps 2024-03-31 02:00:00 and 2024-03-31 02:00:15 share the name "
+           "'02/1711846799.bmp'" << 1;
+    QTest::newRow("the reading and epoch seconds over the spring gap")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%H%M%S-%s" << QDate(2024, 3, 31) << 1
+        << 0 << 24 << 15 << "" << 0;
     QTest::newRow("offset names the fall-back hour apart")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%Y%m%d%H%M%S%z" << QDate(2024, 10, 27)
         << 1 << 0 << 24 << 1 << "" << 0;

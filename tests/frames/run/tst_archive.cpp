@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #include "failure.h"
@@ -19,6 +20,7 @@
 #include "gaps.h"
 #include "live_clocks.h"
 #include "manifest.h"
+#include "name_pattern.h"
 #include "recording_view.h"
 #include "run.h"
 #include "test_support.h"
@@ -81,6 +83,26 @@ QList<ManifestRow> RowsOf(const QByteArray& csv) {
     return rows;
 }
 
+// A PNG's tIME chunk as "yyyy-MM-ddTHH:mm:ss"; empty when it has none.
+QString PngTime(const QByteArray& png) {
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = (quint8(png[at]) << 24) | (quint8(png[at + 1]) << 16) |
+                           (quint8(png[at + 2]) << 8) | quint8(png[at + 3]);
+        if (png.mid(at + 4, 4) == "tIME") {
+            const QByteArray d = png.mid(at + 8, 7);
+            return QStringLiteral("%1-%2-%3T%4:%5:%6")
+                .arg((quint8(d[0]) << 8) | quint8(d[1]), 4, 10, QChar('0'))
+                .arg(quint8(d[2]), 2, 10, QChar('0'))
+                .arg(quint8(d[3]), 2, 10, QChar('0'))
+                .arg(quint8(d[4]), 2, 10, QChar('0'))
+                .arg(quint8(d[5]), 2, 10, QChar('0'))
+                .arg(quint8(d[6]), 2, 10, QChar('0'));
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
 QStringList WrittenPaths(const QList<ManifestRow>& rows) {
     QStringList paths;
     for (const ManifestRow& row : rows)
@@ -122,6 +144,8 @@ private slots:
     void manifestRowsFollowTheDisk();
     void fileTimesAreTheStamps_data();
     void fileTimesAreTheStamps();
+    void instantsOverTheWholeCalendar_data();
+    void instantsOverTheWholeCalendar();
 
 private:
     RunOptions Options(const QString& root) const { return TestRunOptions(root); }
@@ -558,13 +582,17 @@ void tst_Archive::manifestRowsFollowTheDisk() {
                 ahead << QString::fromUtf8(fields[0]);
         }
     };
+    std::mutex syncs;  // several are in flight at once
     options.fileCalls.fdatasync = [&](int fd) {
+        const int result = ::fdatasync(fd);
         struct stat info;
-        if (::fstat(fd, &info) == 0) synced.insert(info.st_ino);
-        return ::fdatasync(fd);
+        std::lock_guard lock(syncs);
+        if (result == 0 && ::fstat(fd, &info) == 0) synced.insert(info.st_ino);
+        return result;
     };
     options.fileCalls.fsync = [&](int fd) {
         const int result = ::fsync(fd);
+        std::lock_guard lock(syncs);
         durable.insert(synced.begin(), synced.end());
         return result;
     };
@@ -667,6 +695,76 @@ void tst_Archive::fileTimesAreTheStamps() {
         QVERIFY2(at > last, qPrintable(f));
         last = at;
     }
+}
+
+void tst_Archive::instantsOverTheWholeCalendar_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<QString>("name");   // the hour's first frame, named "%H%M%S-%s"
+    QTest::addColumn<qint64>("seconds");  // its file time
+    QTest::addColumn<qint64>("nanos");
+    QTest::addColumn<QString>("tIME");  // UTC
+    QTest::newRow("the first date") << QByteArray("UTC0") << QDate(100, 1, 1) << 0
+                                    << "000000--59011459200.png" << qint64(-59011459200LL)
+                                    << qint64(0) << "0100-01-01T00:00:00";
+    QTest::newRow("the last date") << QByteArray("UTC0") << QDate(9999, 12, 31) << 23
+                                   << "230000-253402297200.png" << qint64(253402297200LL)
+                                   << qint64(0) << "9999-12-31T23:00:00";
+    QTest::newRow("the day before 64-bit nanoseconds begin")
+        << QByteArray("UTC0") << QDate(1677, 9, 20) << 12 << "120000--9223416000.png"
+        << qint64(-9223416000LL) << qint64(0) << "1677-09-20T12:00:00";
+    QTest::newRow("the day after they end")
+        << QByteArray("UTC0") << QDate(2262, 4, 12) << 0 << "000000-9223372800.png"
+        << qint64(9223372800LL) << qint64(0) << "2262-04-12T00:00:00";
+    // The rule of the zone's last year goes on: summer time in 9999 too, and its spring gap
+    // dated in the second before the change as in any year.
+    QTest::newRow("summer of the last year")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << QDate(9999, 7, 1) << 12
+        << "120000-253386439200.png" << qint64(253386439200LL) << qint64(0)
+        << "9999-07-01T10:00:00";
+    QTest::newRow("the spring gap of the last year")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << QDate(9999, 3, 28) << 2
+        << "020000-253378198799.png" << qint64(253378198799LL) << qint64(277700)
+        << "9999-03-28T00:59:59";
+}
+
+// A stamp's instant held whole wherever the run keeps it: its %s name, its file time and its
+// PNG's tIME right at both ends of the dates a run takes, and past where 64-bit nanoseconds end.
+void tst_Archive::instantsOverTheWholeCalendar() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(int, hour);
+    QFETCH(QString, name);
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, nanos);
+    QFETCH(QString, tIME);
+    const ZoneForTest inZone(zone);
+    RunSettings s = Hours(hour, hour + 1, 15);
+    s.RunDate = date;
+    QString problem;
+    const NamePattern pattern =
+        NamePattern::Parse("%H%M%S-%s", ".png", NameCharset::Portable, problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    RunOptions options = Options(m_dir->path());
+    options.names = &pattern;
+    options.fileFormat = FrameFileFormat::Png;
+    options.fileTimes = FileTimes::Stamp;
+    // The times as the run asks for them, whatever range the test's file system keeps.
+    std::vector<FileTime> asked;
+    options.fileCalls.futimens = [&](int fd, const FileTime times[2]) {
+        asked.push_back(times[1]);
+        return ::futimens(fd, times);
+    };
+    RecordingView view;
+    RunFrames(s, view, options);
+    const QStringList files = FilesUnder(m_dir->path());
+    QCOMPARE(files.size(), 240);
+    QCOMPARE(files.first(), name);
+    QVERIFY(!asked.empty());
+    QCOMPARE(qint64(asked.front().tv_sec), seconds);
+    QCOMPARE(qint64(asked.front().tv_nsec), nanos);
+    QCOMPARE(PngTime(ReadAll(m_dir->filePath(name))), tIME);
 }
 
 QTEST_MAIN(tst_Archive)

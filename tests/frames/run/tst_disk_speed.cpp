@@ -164,7 +164,8 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit_data() {
         QTest::newRow("a few" + on) << fs << 25 << 4 << 1;
         QTest::newRow("plenty" + on) << fs << 200 << 179 << 1;
     }
-    // 4 to each writer: the count is the same on every file system.
+    // Four hours at 1 min, a writer for each: 4 descriptors to each writer, the same count on
+    // every file system.
     QTest::newRow("a few, four writers") << kScratchFileSystems.first() << 37 << 4 << 4;
 }
 
@@ -180,7 +181,8 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
     const QString root = scratch.Path();
     RunSettings s = EightToTen();
-    s.EndHour = 9;
+    s.EndHour = std::uint8_t(8 + jobs);
+    if (jobs > 1) s.IntervalSeconds = 60;
     RecordingView first;
     RunFrames(s, first, Options(root));
     const QMap<QString, size_t> fresh = TreeDigest(root);

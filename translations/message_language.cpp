@@ -75,16 +75,21 @@ bool SystemLocaleLoads() {
 
 MessageLanguage::MessageLanguage(MessageTongue tongue) : m_errorLocale(ErrorLocale(tongue)) {
     SetSystemErrorLocale(m_errorLocale);
-    m_translator = std::make_unique<QTranslator>();
-    // Built into the program, so it cannot go missing.
-    const QString file = tongue == MessageTongue::Japanese ? QStringLiteral("dayframes_ja.qm")
-                                                           : QStringLiteral("dayframes_en.qm");
-    if (m_translator->load(QStringLiteral(":/translations/") + file))
-        QCoreApplication::installTranslator(m_translator.get());
+    // Built into the program, so they cannot go missing.
+    const QStringList files = tongue == MessageTongue::Japanese
+                                  ? QStringList{"dayframes_ja.qm", "dayframes_help_ja.qm"}
+                                  : QStringList{"dayframes_en.qm"};
+    for (const QString& file : files) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral(":/translations/") + file)) continue;
+        QCoreApplication::installTranslator(translator.get());
+        m_translators.push_back(std::move(translator));
+    }
 }
 
 MessageLanguage::~MessageLanguage() {
-    QCoreApplication::removeTranslator(m_translator.get());
+    for (const auto& translator : m_translators)
+        QCoreApplication::removeTranslator(translator.get());
     SetSystemErrorLocale(nullptr);
     if (m_errorLocale) freelocale(m_errorLocale);
 }

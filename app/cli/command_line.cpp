@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "cli_text.h"
 #include "executable.h"
 #include "failure.h"
 #include "font_faces.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("cli", text); }
-
 // The one place an outcome becomes an exit status, with the line it prints, if any.
 int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
     switch (outcome) {
@@ -36,14 +35,14 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
             return kExitDone;
         case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
-                         options.live ? Tr("nothing left to record today before %1:00")
+                         options.live ? Cli::tr("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
-                                      : Tr("nothing to write: every frame of the run is off or "
+                                      : Cli::tr("nothing to write: every frame of the run is off or "
                                            "dropped"));
             return kExitRefused;
         case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
-                         Tr("standard input is not a terminal: give --yes to run without "
+                         Cli::tr("standard input is not a terminal: give --yes to run without "
                             "asking"));
             return kExitRefused;
         case RunOutcome::HoursRefused:
@@ -59,7 +58,7 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
 // Standard output lost is a failure, as for the GNU tools.
 int Finished(const TerminalStreams& streams, int status) {
     if (const int error = OutputError(streams.out); error != 0) {
-        PrintMessage(streams.err, Tr("write error: %1").arg(SystemErrorText(error)));
+        PrintMessage(streams.err, Cli::tr("write error: %1").arg(SystemErrorText(error)));
         return status == kExitDone ? kExitFailed : status;
     }
     return status;
@@ -194,10 +193,10 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 // How the run ended, on standard error: a stop always, a live run's count at its end.
 RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
-    QString skipped = options.live ? Tr(", %1 skipped").arg(result.skipped) : QString();
-    if (result.rewritten > 0) skipped += Tr(", %1 rewritten").arg(result.rewritten);
+    QString skipped = options.live ? Cli::tr(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += Cli::tr(", %1 rewritten").arg(result.rewritten);
     if (result.stopped) {
-        PrintMessage(streams.err, Tr("stopped by %1 after %2 of %3 frames%4; those written stay, "
+        PrintMessage(streams.err, Cli::tr("stopped by %1 after %2 of %3 frames%4; those written stay, "
                                      "every one whole")
                                       .arg(SignalName(StopSignals::Received()))
                                       .arg(result.written)
@@ -207,7 +206,7 @@ RunOutcome Reported(const RunResult& result, const CommandOptions& options,
     }
     if (options.live) {
         PrintMessage(streams.err,
-                     Tr("%1 frames written%2").arg(result.written).arg(skipped));
+                     Cli::tr("%1 frames written%2").arg(result.written).arg(skipped));
     }
     return RunOutcome::GoAhead;
 }

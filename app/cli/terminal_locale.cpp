@@ -3,10 +3,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <regex.h>
+#include <strings.h>
 
 #include <QVector>
 #include <cerrno>
-#include <strings.h>
 
 namespace {
 
@@ -61,8 +61,7 @@ private:
 
 TerminalLocale::TerminalLocale() : TerminalLocale("UTF-8", "^[yY]", "^[nN]", nullptr) {}
 
-TerminalLocale::TerminalLocale(std::string codeset, std::string yes, std::string no,
-                               locale_t ctype)
+TerminalLocale::TerminalLocale(std::string codeset, std::string yes, std::string no, locale_t ctype)
     : m_codeset(std::move(codeset)),
       m_yes(std::move(yes)),
       m_no(std::move(no)),

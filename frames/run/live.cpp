@@ -20,7 +20,9 @@ constexpr std::int64_t kLongestWaitNs = 200 * kNsPerMs;
 enum class Waited { Reached, Back, Stop };
 
 // Waits for the clock to reach `deadline`: Back as soon as it shows a time before `floor` (the
-// last turn taken: the clock was stepped back over it), Stop on a stop request.
+// last turn taken: the clock was stepped back over it), Stop on a stop request. A stop request
+// (and the room check with it) is looked at before each wait, never between the last one and
+// what the caller does at the deadline: only the clock is read then.
 Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor,
                const RunContext& run) {
     for (;;) {
@@ -28,7 +30,11 @@ Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor
         const std::int64_t now = clock.now();
         if (now < floor) return Waited::Back;
         if (now >= deadline) return Waited::Reached;
-        clock.sleepUntil(std::min(deadline, now + kLongestWaitNs));
+        const std::int64_t until = std::min(deadline, now + kLongestWaitNs);
+        clock.sleepUntil(until);
+        // The last wait ended at the deadline, or early (a signal, a step): looked at again.
+        if (until == deadline && clock.now() >= deadline)
+            return run.StopAloneRequested() ? Waited::Stop : Waited::Reached;
     }
 }
 
@@ -160,7 +166,7 @@ Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
     return outcome;
 }
 
-// A turn in a gap: waited for, its row recorded when its time comes.
+// A turn in a gap: waited for, its row recorded when its time comes (once in the run).
 Outcome PassGap(Live& live, const LiveTurn& turn) {
     const RunContext& run = live.run;
     const LiveTurn* next = live.turns.NextWritten(0);
@@ -168,7 +174,9 @@ Outcome PassGap(Live& live, const LiveTurn& turn) {
                         run.result.skipped, run.result.rewritten);
     switch (WaitFor(*run.options.live, turn.at, live.state.floor, run)) {
         case Waited::Reached:
-            live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+            if (!live.turns.MetBefore())
+                live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+            live.turns.MarkMet();
             live.record.Flush();
             return Outcome::Taken;
         case Waited::Back:
@@ -180,13 +188,18 @@ Outcome PassGap(Live& live, const LiveTurn& turn) {
 }
 
 // A turn whose time passed before it came (a suspend, a clock stepped on, a disk more than an
-// interval behind): counted, never painted.
+// interval behind): counted, never painted. Only a turn of the run's own from its start, met
+// for the first time: one before the start (a step back showed it) or already written, passed,
+// or recorded is left as it stands.
 void PassPassed(Live& live, const LiveTurn& turn) {
-    if (turn.fate == StampFate::Written) {
-        ++live.run.result.skipped;
-        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
-    } else {
-        live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+    if (!live.turns.BeforeStart() && !live.turns.MetBefore()) {
+        if (turn.fate == StampFate::Written) {
+            ++live.run.result.skipped;
+            live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
+        } else {
+            live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+        }
+        live.turns.MarkMet();
     }
     live.record.Tick();
 }
@@ -199,12 +212,13 @@ Outcome WriteTurn(Live& live, const LiveTurn& turn, std::int64_t now) {
     const Outcome outcome =
         TakeFrame(live, turn, again ? StampFate::Rewritten : StampFate::Written);
     if (outcome == Outcome::Taken) {
+        if (!result.firstFrame) result.firstFrame = turn.stamp;
+        result.lastFrame = turn.stamp;
         live.turns.MarkWritten();
         ++(again ? result.rewritten : result.written);
         live.run.view.StepProgress();
     } else if (outcome == Outcome::Late) {
-        ++result.skipped;
-        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
+        PassPassed(live, turn);
     }
     live.record.Flush();
     return outcome;
@@ -216,6 +230,7 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
     const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
     Live live{run, files, record, *pictures, turns, {}};
     LiveState& state = live.state;
+    state.floor = turns.StartReading();
     for (;;) {
         if (run.StopRequested()) {
             run.result.stopped = true;
@@ -259,16 +274,20 @@ LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from
         from = std::max(from, LiveStart(*options.live) +
                                   (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
     LiveTurns turns(run.settings, options.days, from, options.gaps);
+    turns.SetStartReading(now);
+    turns.SetPassesShareNames(!(options.names && options.names->TellsPassesApart()));
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
     const OutputNames names = NamesOf(*first, run, 1);
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
+    // A step back meanwhile ends the waits: the camera follows it from its first turn.
     do {
-        if (WaitFor(*options.live,
-                    options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
-                    std::numeric_limits<std::int64_t>::min(), run) == Waited::Stop)
-            return turns;
+        const Waited waited = WaitFor(
+            *options.live,
+            options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs), now, run);
+        if (waited == Waited::Stop) return turns;
+        if (waited == Waited::Back) break;
     } while (files.MakeOneFolder(names));
     files.MakeFolders(names);
     return turns;

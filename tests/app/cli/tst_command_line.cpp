@@ -199,6 +199,9 @@ void tst_CommandLine::badInputWritesNothing_data() {
     QTest::addColumn<QString>("message");  // all of standard error
     QTest::addColumn<int>("freeKB");       // of the disk
     const QString tryHelp = "Try 'dayframes --help' for more information.\n";
+    const QString summary240 =
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\nFree on the disk: 10GB";
+    const QString noRoom = "dayframes: less than 500 MB would stay free on the disk\n";
     const auto usage = [&](const char* tag, const char* arguments, const char* message) {
         QTest::newRow(tag) << arguments << int(kExitUsage)
                            << "dayframes: " + QString::fromUtf8(message) + '\n' + tryHelp
@@ -343,7 +346,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     // The manifest made for it is taken back with the refusal.
     QTest::newRow("manifest, nobody to answer")
         << "--manifest @/m.csv" << int(kExitRefused)
-        << "本当にやる?\n" + kSummary240 +
+        << "Write these frames?\n" + summary240 +
                "\ndayframes: standard input is not a terminal: give --yes to run without "
                "asking\n"
         << kTenGiB;
@@ -352,7 +355,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
                                         "off or dropped\n"
                                      << kTenGiB;
     QTest::newRow("end not after start") << "--start 5 --end 5 --yes" << int(kExitRefused)
-                                         << "dayframes: そんなアホな時間設定があるかい\n"
+                                         << "dayframes: the end hour is not after the start hour\n"
                                          << kTenGiB;
     // The clock is at 10:00:00 on the day: no stamp left before 10:00.
     QTest::newRow("nothing left to record today")
@@ -361,23 +364,22 @@ void tst_CommandLine::badInputWritesNothing_data() {
         << kTenGiB;
     QTest::newRow("not enough room")
         << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
-        << "dayframes: 無茶だ、やめろ\n640X480の32bit画像:1枚あたり1201KB\n480枚の合計サイズ:"
-           "562MB\n\nハードディスクの残:976MB\n"
+        << noRoom + "640x480, 32-bit frames, 1201 KB each\n480 frames in all: 562MB\n\n"
+                    "Free on the disk: 976MB\n"
         << 1000000;
     // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
     QTest::newRow("not enough room in the disk's blocks")
         << "--yes" << int(kExitRefused)
-        << "dayframes: 無茶だ、やめろ\n" + kSummary240.section(u'\n', 0, 1) +
-               "\n\nハードディスクの残:553MB\n"
+        << noRoom + summary240.section(u'\n', 0, 1) + "\n\nFree on the disk: 553MB\n"
         << 512000 + 240 * 226 + 100;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
-        << "dayframes: 無茶だ、やめろ\n320X240の24bit画像:1枚あたり226KB\n1680枚の合計サイズ:"
-           "370MB\n\nハードディスクの残:800MB\n"
+        << noRoom + "320x240, 24-bit frames, 226 KB each\n1680 frames in all: 370MB\n\n"
+                    "Free on the disk: 800MB\n"
         << 800 * 1024;  // a day fits, not seven
     QTest::newRow("nobody to answer")
         << "" << int(kExitRefused)
-        << "本当にやる?\n" + kSummary240 +
+        << "Write these frames?\n" + summary240 +
                "\ndayframes: standard input is not a terminal: give --yes to run without "
                "asking\n"
         << kTenGiB;
@@ -394,6 +396,7 @@ void tst_CommandLine::badInputWritesNothing() {
     QCOMPARE(symlink("nowhere", qPrintable(m_dir->filePath("dangling"))), 0);
     QCOMPARE(symlink("loop", qPrintable(m_dir->filePath("loop"))), 0);
     m_freeKB = freeKB;
+    m_context.tongue = MessageTongue::English;
 
     QCOMPARE(Run(Args(QString(arguments).replace(u'@', m_dir->path()))), status);
     QCOMPARE(m_err->Text(), QString(message).replace(u'@', m_dir->path()));
@@ -555,17 +558,28 @@ void tst_CommandLine::outputPathKeepsItsBytes() {
 void tst_CommandLine::answersAtTheTerminal_data() {
     QTest::addColumn<QByteArray>("typed");
     QTest::addColumn<int>("status");
-    QTest::newRow("Enter: yes, the default") << QByteArray("\n") << int(kExitDone);
-    QTest::newRow("y") << QByteArray("y\n") << int(kExitDone);
-    QTest::newRow("n") << QByteArray("n\n") << int(kExitRefused);
-    QTest::newRow("end of input") << QByteArray() << int(kExitRefused);
+    QTest::addColumn<QString>("said");  // after the prompt
+    const QString no = "dayframes: 何も書き込みませんでした\n";
+    QTest::newRow("Enter: yes, the default") << QByteArray("\n") << int(kExitDone) << "";
+    QTest::newRow("y") << QByteArray("y\n") << int(kExitDone) << "";
+    QTest::newRow("はい") << QByteArray("はい\n") << int(kExitDone) << "";
+    QTest::newRow("n") << QByteArray("n\n") << int(kExitRefused) << no;
+    QTest::newRow("いいえ, blanks around") << QByteArray(" いいえ \n") << int(kExitRefused) << no;
+    QTest::newRow("neither: taken as no, and said")
+        << QByteArray("うん\n") << int(kExitRefused)
+        << "dayframes: 「はい」か「いいえ」ではないので、何も書き込みませんでした\n";
+    QTest::newRow("end of input") << QByteArray() << int(kExitRefused) << "\n";
     // Ctrl+C while the question waits: its status, nothing written.
-    QTest::newRow("a stop signal") << QByteArray("^C") << int(kExitSignalBase + SIGINT);
+    QTest::newRow("a stop signal") << QByteArray("^C") << int(kExitSignalBase + SIGINT) << "\n";
 }
 
+// In Japanese, by ja_JP's own expressions (glibc's YESEXPR and NOEXPR).
 void tst_CommandLine::answersAtTheTerminal() {
     QFETCH(QByteArray, typed);
     QFETCH(int, status);
+    QFETCH(QString, said);
+    m_context.streams.locale =
+        TerminalLocale("UTF-8", "^([+1yYｙＹ]|はい)", "^([-0nNｎＮ]|いいえ)", nullptr);
     std::fwrite(typed.constData(), 1, std::size_t(typed.size()), m_in->File());
     std::rewind(m_in->File());
     // A terminal whose read is cut short by Ctrl+C, as the signal interrupts it.
@@ -580,7 +594,9 @@ void tst_CommandLine::answersAtTheTerminal() {
     if (typed == "^C") m_context.streams.in = cut;
     m_context.streams.inIsTerminal = true;
     QCOMPARE(Run(Args("--end 1 --output " + Root() + "/out")), status);
-    QVERIFY(m_err->Text().startsWith("本当にやる?\n" + kSummary240 + "\n[Y/n] "));
+    const QString asked = "本当にやる?\n" + kSummary240 + "\n(はい/いいえ) [Y/n] ";
+    QVERIFY2(m_err->Text().startsWith(asked), qPrintable(m_err->Text()));
+    if (status != kExitDone) QCOMPARE(m_err->Text().mid(asked.size()), said);
     QCOMPARE(FilesUnder(Root()).size(), status == kExitDone ? 240 : 0);
     // A folder made for --output goes again when the run does not.
     QCOMPARE(QFileInfo::exists(Root() + "/out"), status == kExitDone);
@@ -688,8 +704,9 @@ void tst_CommandLine::stopSignalLeavesOnlyWholeFrames() {
     QCOMPARE(m_out->Text(), QString());
     const QStringList files = FilesUnder(Root());
     QVERIFY2(files.size() >= 20 && files.size() < 10800, qPrintable(QString::number(files.size())));
-    QVERIFY2(m_err->Text().endsWith(QStringLiteral("dayframes: stopped by %1 after %2 of 10800 "
-                                                   "frames; those written stay, every one whole\n")
+    QVERIFY2(m_err->Text().endsWith(QStringLiteral("dayframes: %1 により 10800 枚中 %2 枚で停止"
+                                                   "しました。書き込んだ画像はすべて完全なまま"
+                                                   "残ります\n")
                                         .arg(name)
                                         .arg(files.size())),
              qPrintable(m_err->Text()));
@@ -843,7 +860,7 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
                      1'000'000);
     QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"),
              qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 枚を書き込みました、0 枚スキップ\n"),
              qPrintable(m_err->Text()));
     (void)kNs;
 }
@@ -884,8 +901,8 @@ void tst_CommandLine::liveStartsAfterTheQuestion() {
     // Shown at 23:59:18, from 23:59:20; run from 23:59:31, the answer and a second on.
     QVERIFY2(m_err->Text().contains("8枚の合計サイズ"), qPrintable(m_err->Text()));
     QCOMPARE(FilesUnder(Root()), QStringList{"240315/24031523/240315235935.bmp"});
-    QVERIFY2(m_err->Text().endsWith("dayframes: stopped by SIGTERM after 1 of 5 frames, 0 skipped; "
-                                    "those written stay, every one whole\n"),
+    QVERIFY2(m_err->Text().endsWith("dayframes: SIGTERM により 5 枚中 1 枚で停止しました、0 枚"
+                                    "スキップ。書き込んだ画像はすべて完全なまま残ります\n"),
              qPrintable(m_err->Text()));
 }
 
@@ -950,7 +967,7 @@ void tst_CommandLine::liveCountShownIsTheCountRun() {
                        [&](std::int64_t deadline) { now = std::max(now, deadline); }};
     QCOMPARE(Run(Args("--live --start 23 --interval 5 --yes")), int(kExitDone));
     QVERIFY2(m_err->Text().contains("\n4枚の合計サイズ:"), qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("dayframes: 4 frames written, 0 skipped\n"),
+    QVERIFY2(m_err->Text().endsWith("dayframes: 4 枚を書き込みました、0 枚スキップ\n"),
              qPrintable(m_err->Text()));
     QCOMPARE(FilesUnder(Root()).size(), 4);
 }
@@ -969,7 +986,8 @@ void tst_CommandLine::nothingLeftAfterTheQuestion() {
     m_context.streams.inIsTerminal = true;
     QCOMPARE(Run(Args("--live --start 23 --interval 5")), int(kExitRefused));
     QVERIFY2(m_err->Text().contains("\n1枚の合計サイズ:"), qPrintable(m_err->Text()));
-    QVERIFY2(m_err->Text().endsWith("[Y/n] dayframes: nothing left to record today before 24:00\n"),
+    QVERIFY2(m_err->Text().endsWith(
+                 "[Y/n] dayframes: 今日の 24:00 までに記録するものが残っていません\n"),
              qPrintable(m_err->Text()));
     QCOMPARE(FilesUnder(Root()), QStringList());
 }
@@ -1075,7 +1093,7 @@ void tst_CommandLine::lostOutputIsAFailure() {
     const int status = Run(Args(arguments));
     std::fclose(full);
     QCOMPARE(status, int(kExitFailed));
-    QVERIFY2(m_err->Text().endsWith("dayframes: write error: " + SystemErrorText(ENOSPC) + '\n'),
+    QVERIFY2(m_err->Text().endsWith("dayframes: 書き込みエラー: " + SystemErrorText(ENOSPC) + '\n'),
              qPrintable(m_err->Text()));
 }
 

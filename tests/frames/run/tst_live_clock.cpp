@@ -115,6 +115,20 @@ void tst_LiveClock::followsTheClock_data() {
         << 1 << 3 << L{30'000, -30'000} << 0LL
         << "100005 100010 100015 100045 100015 100020 100025 100030 100035 100040 100045" << 5
         << 2 << 13;
+    // Before the first frame, while its folders are made: followed as after it, from the stamps
+    // the clock shows then (before the run's start: written, not rewritten).
+    QTest::newRow("back 10 s before the first frame")
+        << 1 << 0 << L{-10'000} << 0LL << "095955 100000 100005 100010 100015 100020" << 0 << 0
+        << 6;
+    QTest::newRow("back 1 h before the first frame")
+        << 1 << 0 << L{-3600'000} << 0LL << "090005 090010 090015 090020 090025 090030" << 0 << 0
+        << 6;
+    // Back a day (none of the run's: dark), then on again past where it was: only the run's own
+    // stamps from its start that it never wrote are skipped, not those before its start nor
+    // those written before the step.
+    QTest::newRow("back 1 day, on 1 day")
+        << 1 << 3 << L{-86400'000, 86400'000 + 15'000} << 0LL
+        << "100005 100010 100015 100030 100035 100040" << 2 << 0 << 8;
 }
 
 // A live PNG run of 09-12 at 5 s from 10:00:02, the clock stepped after its third frame (or
@@ -140,6 +154,7 @@ void tst_LiveClock::followsTheClock() {
     clock.now = LocalNs(s.RunDate, 10, 0, 2);
     for (const qint64 ms : atSleeps) clock.atSleeps.push_back(ms * kMs);
     clock.inWrite = inWrite * kMs;
+    clock.armed = after == 0;
     const LiveClock live = clock.Clock();
     RunOptions options = TestRunOptions(m_dir->filePath("out"));
     options.live = &live;
@@ -242,6 +257,11 @@ void tst_LiveClock::theRenameIsTheOnlyCallAfterTheStamp() {
     c.renameat2 = [&, system](int a, const char* f, int b, const char* t, unsigned fl) {
         note("rename " + TimeOfName(t));
         return system.renameat2(a, f, b, t, fl);
+    };
+    // The disk's room is looked at before the last wait, not between it and the rename.
+    options.roomLeft = [&] {
+        note("room");
+        return true;
     };
     int renames = 0;
     options.stopRequested = [&] {

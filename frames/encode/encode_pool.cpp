@@ -13,7 +13,7 @@ EncodePool::EncodePool(const RunSettings& settings, const CaptionGlyphs& glyphs,
     for (int i = 0; i < std::max(workers, 1); ++i) {
         std::thread worker;
         const int error = StartThread(
-            worker, [=, this, &glyphs] { Work(settings, glyphs); }, refusal);
+            worker, "encoder", [=, this, &glyphs] { Work(settings, glyphs); }, refusal);
         if (error != 0) {
             Stop();
             throw ThreadFailure(error);

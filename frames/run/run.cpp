@@ -86,6 +86,7 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
         std::optional<EncodePool> encoders;
         StartEncoders(run, encoders);
         if (encoders) run.encoders = &*encoders;
+        run.stopAlone = &options.stopRequested;
         Dispatch(run, files, record);
     } catch (Failure& failure) {
         // The manifest lists the frames that are there; one that cannot be finished is
@@ -125,7 +126,14 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
     view.RestoreCursor();
     if (result.stopped) return result;
     const QString endText = timeText(view.CurrentTime());
+    // A live run's span is that of its frames: it starts a moment after the answer, and a clock
+    // stepped meanwhile says nothing of them.
+    const auto timeOf = [&](const FrameStamp& s) {
+        return timeText(QTime(s.hour, s.minute, s.second));
+    };
     view.ShowMessage(QStringLiteral("どうでもいいけど"),
-                     startText + QStringLiteral(" - ") + endText);
+                     result.firstFrame ? timeOf(*result.firstFrame) + QStringLiteral(" - ") +
+                                             timeOf(*result.lastFrame)
+                                       : startText + QStringLiteral(" - ") + endText);
     return result;
 }

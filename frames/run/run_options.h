@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -114,4 +115,8 @@ struct RunResult {
     // back (not in `written`).
     std::int32_t rewritten = 0;
     bool noRoom = false;  // stopped because roomLeft said so
+    // Live: the clock readings of the first and the last frame published, which the completion
+    // text shows; none before the first.
+    std::optional<FrameStamp> firstFrame;
+    std::optional<FrameStamp> lastFrame;
 };

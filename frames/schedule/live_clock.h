@@ -6,8 +6,8 @@
 // The real-time clock a live run writes by, in nanoseconds since the epoch.
 struct LiveClock {
     std::function<std::int64_t()> now;
-    // Returns at `deadline` on the clock, or earlier (a signal); the run asks the time again, so
-    // a clock stepped meanwhile moves nothing but the wait.
+    // Returns at `deadline` on the clock (an absolute deadline), or earlier: a signal, or the
+    // clock set meanwhile. The run asks the time again, so a step moves nothing but the wait.
     std::function<void(std::int64_t deadline)> sleepUntil;
 };
 LiveClock SystemLiveClock();

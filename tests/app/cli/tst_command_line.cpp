@@ -1407,6 +1407,10 @@ void tst_CommandLine::estimateWritesThePlannedManifest_data() {
     QTest::newRow("names with the frame's number, JPEG")
         << "--names cam/%Y%m%d/%H%M%S-%5N --drop 10 --format jpeg --chroma 444 --end 1" << false;
     QTest::newRow("stdout, several writers") << "--drop 5 --jobs 3 --interval 10" << true;
+    // Minute folders, four writers taking them: each writer's span numbered by the frames
+    // written before it, not the stamps.
+    QTest::newRow("names with the frame's number, several writers")
+        << "--names seq/%H%M/%S-%4N --drop 10 --jobs 4 --end 1" << false;
 }
 
 // The estimate's manifest is the run's, row for row, before it: "planned" where the run writes

@@ -127,6 +127,7 @@ private slots:
     void messagesFollowTheLocale_data();
     void messagesFollowTheLocale();
     void theWindowKeepsItsTextsAfterAnEnglishRun();
+    void theSystemsReasonIsInTheSentencesLanguage();
     void theMessageLocaleIsTheFirstSet_data();
     void theMessageLocaleIsTheFirstSet();
 
@@ -1327,6 +1328,18 @@ void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
     QVERIFY2(boxes.shown.first().contains("本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の"
                                           "合計サイズ:52MB\n\nハードディスクの残:10GB"),
              qPrintable(boxes.shown.first()));
+}
+
+// An English run's strerror is English even with LANGUAGE=ja, which gettext (and so strerror)
+// would read under any locale but C (libc's Japanese: tools/setup.sh installs libc-l10n).
+void tst_CommandLine::theSystemsReasonIsInTheSentencesLanguage() {
+    const QByteArray saved = qgetenv("LANGUAGE");
+    const auto restore = qScopeGuard([&] { qputenv("LANGUAGE", saved); });
+    qputenv("LANGUAGE", "ja");
+    m_context.tongue = MessageTongue::English;
+    QCOMPARE(Run(Args("--output /proc/x/y -y")), int(kExitUsage));
+    QCOMPARE(m_err->Text(), "dayframes: cannot use '/proc/x/y' for '--output': No "
+                            "such file or directory\n");
 }
 
 void tst_CommandLine::theMessageLocaleIsTheFirstSet_data() {

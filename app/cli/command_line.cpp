@@ -165,6 +165,11 @@ private:
     QByteArray m_saved;
 };
 
+// The folder levels of the run's names pattern, -1 without one: the live start waits for them.
+int PatternLevels(const CommandOptions& options) {
+    return options.namePattern.IsEmpty() ? -1 : options.namePattern.FolderLevels();
+}
+
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
@@ -185,7 +190,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
         // question.
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
     }
     return run;
 }
@@ -267,7 +272,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
     if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
         if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
     }
     if (output) output->Keep();

@@ -1064,15 +1064,17 @@ void tst_CommandLine::utcNamesTimesAndCamera() {
     QCOMPARE(QFileInfo(Root() + '/' + files.last()).lastModified().toSecsSinceEpoch(), 1710464385);
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 
-    // 23:59:38 of the day by UTC's clock, 08:59:38 of the next by Tokyo's.
-    std::int64_t now = std::int64_t(1710547178) * kNs;
+    // 23:59:38.5 of the day by UTC's clock, 08:59:38.5 of the next by Tokyo's. The pattern's
+    // folder takes the start a moment later, the count shown with it: the count run.
+    std::int64_t now = std::int64_t(1710547178) * kNs + kNs / 2;
     m_context.clock = {[&] { return now; },
                        [&](std::int64_t deadline) { now = std::max(now, deadline); }};
     QVERIFY(QDir(Root()).removeRecursively() && QDir().mkpath(Root()));
     QCOMPARE(Run(Args("--live --utc --start 23 --interval 5 --names %Y%m%d/%H%M%SZ -y")),
              int(kExitDone));
-    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235940Z.bmp", "20240315/235945Z.bmp",
-                                              "20240315/235950Z.bmp", "20240315/235955Z.bmp"}));
+    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235945Z.bmp", "20240315/235950Z.bmp",
+                                              "20240315/235955Z.bmp"}));
+    QVERIFY2(m_err->Text().contains("\n3枚の合計サイズ"), qPrintable(m_err->Text()));
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 }
 

@@ -207,6 +207,9 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
+    run.timeText = [locale = context.streams.locale](const QTime& time) {
+        return locale.TimeText(time);
+    };
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     // Without --jobs the plan takes the cores; its writers are the plan's either way.
@@ -253,7 +256,8 @@ void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int
     const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
     PrintMessage(streams.err, QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
                                   RunSummary(format, result.planned, result.planned * kbPerFrame,
-                                             freeKB, locale.decimalPoint(), encodedKB));
+                                             freeKB, SizeStyle(locale.decimalPoint(), true),
+                                             encodedKB));
 }
 
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
@@ -291,7 +295,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
-        ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
+        ConfirmRun(settings, boxes, tightest, SizeStyle(context.locale.decimalPoint(), true),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
         Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,

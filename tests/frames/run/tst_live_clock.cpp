@@ -106,6 +106,9 @@ void tst_LiveClock::followsTheClock_data() {
     // not counted.
     QTest::newRow("back 1 h") << 1 << 3 << L{-3600'000} << 0LL
                               << "100005 100010 100015 090020 090025 090030" << 0 << 0 << 7;
+    // To 08:00:15, before the day's first stamp: from 09:00:00 on.
+    QTest::newRow("back 2 h") << 1 << 3 << L{-7200'000} << 0LL
+                              << "100005 100010 100015 090000 090005 090010" << 0 << 0 << 7;
     // On 29.5 s while waiting for 10:00:20: five stamps passed, none painted but the one ready.
     QTest::newRow("forward 30 s") << 1 << 3 << L{29'500} << 0LL
                                   << "100005 100010 100015 100045 100050 100055" << 5 << 0 << 7;

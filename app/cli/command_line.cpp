@@ -9,10 +9,8 @@
 #include "cli_text.h"
 #include "executable.h"
 #include "failure.h"
-#include "file_time_range.h"
 #include "font_faces.h"
 #include "install_layout.h"
-#include "local_instants.h"
 #include "manifest.h"
 #include "manifest_file.h"
 #include "message_language.h"
@@ -25,6 +23,7 @@
 #include "run_plan.h"
 #include "run_threads.h"
 #include "room_watch.h"
+#include "run_checks.h"
 #include "stop_signals.h"
 
 namespace {
@@ -127,47 +126,6 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
             break;
     }
     return CaptionFont(kLayoutPpi, locale);
-}
-
-// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
-// schedule alike, is refused before anything is asked.
-void CheckNames(const CommandOptions& options, const std::string& root) {
-    QString problem = options.namePattern.PathProblem(root.size());
-    if (problem.isEmpty())
-        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
-    if (problem.isEmpty()) {
-        if (const auto shared =
-                FirstSharedName(options.namePattern, options.settings, options.run.days))
-            problem = SharedNameText(*shared);
-    }
-    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
-}
-
-// File times at the stamps that the output's file system would not keep (it clamps them
-// quietly) are refused before anything is asked, naming the frame they fail at: the run's first
-// and last frames, since a file system keeps one span of times.
-void CheckFileTimes(const CommandOptions& options, const CommandLineContext& context,
-                    const std::string& root) {
-    if (options.run.fileTimes != FileTimes::Stamp) return;
-    const RunSettings& s = options.settings;
-    FrameStamp last;
-    EnumerateFrameStamps(s, [&](const FrameStamp& stamp) { last = stamp; });
-    const std::pair<QDate, FrameStamp> ends[] = {
-        {s.RunDate, FrameStamp{s.StartHour, 0, 0}}, {s.RunDate.addDays(options.run.days - 1), last}};
-    for (const auto& [date, stamp] : ends) {
-        const Instant at = LocalInstants(date).Earliest(stamp);
-        if (EveryFileSystemKeeps(at) || KeepsFileTime(context.fileCalls, root, at)) continue;
-        const QString frame = QStringLiteral("%1 %2:%3:%4")
-                                  .arg(date.toString(Qt::ISODate))
-                                  .arg(stamp.hour, 2, 10, QChar(u'0'))
-                                  .arg(stamp.minute, 2, 10, QChar(u'0'))
-                                  .arg(stamp.second, 2, 10, QChar(u'0'));
-        throw UsageError{
-            Cli::tr("invalid %1 %2 for '--%3' (%4)")
-                .arg(Cli::tr("time"), QStringLiteral("'stamp'"), QStringLiteral("mtime"),
-                     Cli::tr("the file system of '%1' cannot keep the file time of the frame of %2")
-                         .arg(PathText(root).chopped(1), frame))};
-    }
 }
 
 // The process's zone is UTC while it lives: the clock's readings, the stamps, their names and

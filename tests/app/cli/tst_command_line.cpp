@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -87,6 +88,8 @@ private slots:
     void init();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
+    void fileTimesTheDiskCannotKeepAreRefused_data();
+    void fileTimesTheDiskCannotKeepAreRefused();
     void runMatchesTheWindowsRun();
     void estimateOnlyPrintsTheSummary_data();
     void estimateOnlyPrintsTheSummary();
@@ -406,6 +409,64 @@ void tst_CommandLine::badInputWritesNothing() {
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              (QStringList{"dangling", "file", "loop", "program"}));
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_CommandLine::fileTimesTheDiskCannotKeepAreRefused_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("clamps");  // the disk keeps 1901-12-13 to 2446-05-10, as ext4 does
+    QTest::addColumn<QString>("refused");  // the frame named; empty: the run goes ahead
+    QTest::newRow("the last date, on ext4") << "9999-12-31" << 1 << true << "9999-12-31 00:00:00";
+    QTest::newRow("the first date, on ext4") << "0100-01-01" << 1 << true << "0100-01-01 00:00:00";
+    QTest::newRow("past 2446 at its last frame")
+        << "2446-05-10" << 24 << true << "2446-05-10 23:59:45";
+    QTest::newRow("the last date, on a disk that keeps it") << "9999-12-31" << 1 << false << "";
+    QTest::newRow("a date every disk keeps, not asked") << "2024-03-15" << 1 << true << "";
+}
+
+// --mtime=stamp with times the output's disk would clamp quietly: refused before the question
+// (exit 2), naming the disk and the frame, nothing written; a disk asked only past 32-bit
+// seconds.
+void tst_CommandLine::fileTimesTheDiskCannotKeepAreRefused() {
+    QFETCH(QString, date);
+    QFETCH(int, end);
+    QFETCH(bool, clamps);
+    QFETCH(QString, refused);
+    m_context.tongue = MessageTongue::English;
+    QMap<int, std::int64_t> kept;  // the time each file keeps, by its descriptor
+    int asked = 0;                 // files made to ask the disk
+    const FileCalls system = SystemFileCalls();
+    m_context.fileCalls.openat = [&, system](int dir, const char* name, int flags, mode_t mode) {
+        asked += QByteArray(name).endsWith(".time");
+        return system.openat(dir, name, flags, mode);
+    };
+    m_context.fileCalls.futimens = [&](int fd, const FileTime times[2]) {
+        kept[fd] = clamps ? std::clamp<std::int64_t>(times[1].tv_sec, -2147483648LL,
+                                                     17179869183LL - 2147483648LL)
+                          : times[1].tv_sec;
+        return 0;
+    };
+    m_context.fileCalls.fstat = [&, system](int fd, struct stat* info) {
+        const int result = system.fstat(fd, info);
+        if (result == 0 && kept.contains(fd)) info->st_mtim.tv_sec = std::time_t(kept[fd]);
+        return result;
+    };
+    const int status = Run(Args(QStringLiteral("--utc --date %1 --end %2 --mtime=stamp -y")
+                                    .arg(date)
+                                    .arg(end)));
+    if (refused.isEmpty()) {
+        QCOMPARE(status, int(kExitDone));
+        QCOMPARE(asked > 0, date != "2024-03-15");
+        return;
+    }
+    QCOMPARE(status, int(kExitUsage));
+    QCOMPARE(m_err->Text(),
+             QStringLiteral("dayframes: invalid time 'stamp' for '--mtime' (the file system of '%1' "
+                            "cannot keep the file time of the frame of %2)\nTry 'dayframes --help' "
+                            "for more information.\n")
+                 .arg(Root(), refused));
+    QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 // The same settings from the command line and from the window give the same tree, byte for byte.
@@ -1064,15 +1125,17 @@ void tst_CommandLine::utcNamesTimesAndCamera() {
     QCOMPARE(QFileInfo(Root() + '/' + files.last()).lastModified().toSecsSinceEpoch(), 1710464385);
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 
-    // 23:59:38 of the day by UTC's clock, 08:59:38 of the next by Tokyo's.
-    std::int64_t now = std::int64_t(1710547178) * kNs;
+    // 23:59:38.5 of the day by UTC's clock, 08:59:38.5 of the next by Tokyo's. The pattern's
+    // folder takes the start a moment later, the count shown with it: the count run.
+    std::int64_t now = std::int64_t(1710547178) * kNs + kNs / 2;
     m_context.clock = {[&] { return now; },
                        [&](std::int64_t deadline) { now = std::max(now, deadline); }};
     QVERIFY(QDir(Root()).removeRecursively() && QDir().mkpath(Root()));
     QCOMPARE(Run(Args("--live --utc --start 23 --interval 5 --names %Y%m%d/%H%M%SZ -y")),
              int(kExitDone));
-    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235940Z.bmp", "20240315/235945Z.bmp",
-                                              "20240315/235950Z.bmp", "20240315/235955Z.bmp"}));
+    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235945Z.bmp", "20240315/235950Z.bmp",
+                                              "20240315/235955Z.bmp"}));
+    QVERIFY2(m_err->Text().contains("\n3枚の合計サイズ"), qPrintable(m_err->Text()));
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 }
 

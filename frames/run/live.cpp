@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
@@ -59,11 +62,10 @@ void LeadFolders(const LiveTurns& turns, const RunContext& run, FrameFiles& file
     }
 }
 
-// Between two folders made one inside the other before the first frame.
-constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
-// A pattern's, of up to eight levels and the start that much later: a watcher that follows each
-// new folder, even a busy one, has its watch on the first before the second appears.
-constexpr std::int64_t kPatternFolderGapNs = 500 * kNsPerMs;
+// Between two folders made one inside the other, and between the last and the first frame in it,
+// where they are made at once (the start, a step of the clock, a suspend): a watcher that adds a
+// watch to each new folder 100 ms after it appears has it in place before anything is made in it.
+constexpr std::int64_t kFolderGapNs = 250 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -75,6 +77,11 @@ struct LiveState {
     int dateMadeFor = -1;  // the day whose date folder was made ahead
     std::string_view stampText;
     std::uint64_t counter = 0;  // the frame's number in a pattern's names
+    // The clock jumped (a step either way, a suspend): the next frame's missing folders are made
+    // one at a time; `levelMadeAt` is when the last of them was.
+    bool jumped = false;
+    bool chainMade = false;  // a folder made since
+    std::int64_t levelMadeAt = std::numeric_limits<std::int64_t>::min();
 
     void Enter(const LiveTurn& turn, const RunContext& run, const Recorder& record) {
         if (turn.day != namesDay) {
@@ -111,7 +118,8 @@ void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunContext
 
 // What became of a turn: taken (its frame published, or its gap's row), or the frame written
 // ahead was too late, or the clock went back, or a stop came.
-enum class Outcome { Taken, Late, Back, Stop };
+// Again: the clock is taken anew at the same turn (its folders are being made).
+enum class Outcome { Taken, Late, Back, Stop, Again };
 
 // What a live run works with, besides the run's own.
 struct Live {
@@ -204,6 +212,39 @@ void PassPassed(Live& live, const LiveTurn& turn) {
     live.record.Tick();
 }
 
+// After a jump of the clock, the frame's folders that are missing (a new day, a new year, several
+// levels of a pattern) made one at a time, a folder gap after the one above (the start's first
+// level too) and a gap before the frame: Again while they are made, Late when this turn comes too
+// soon after the last (it is skipped, counted), Taken once the frame may be written.
+Outcome FollowFolders(Live& live, const LiveTurn& turn) {
+    LiveState& state = live.state;
+    if (!state.jumped) return Outcome::Taken;
+    const LiveClock& clock = *live.run.options.live;
+    const std::int64_t now = clock.now();
+    struct stat info;
+    const std::string folder(state.names->FrameFolder());
+    if (live.run.options.fileCalls.fstatat(AT_FDCWD, folder.c_str(), &info, 0) != 0) {
+        // The clock gone back over the last folder made: the gap counted from now.
+        if (now < state.levelMadeAt) state.levelMadeAt = now;
+        const bool due = now >= state.levelMadeAt + kFolderGapNs;
+        if (due && !live.files.MakeOneFolder(*state.names)) {
+            state.jumped = false;  // none can be made: the frame's write says why
+            return Outcome::Taken;
+        }
+        if (due) {
+            state.levelMadeAt = clock.now();
+            state.chainMade = true;
+        }
+        const Waited waited =
+            WaitFor(clock, state.levelMadeAt + kFolderGapNs, state.floor, live.run);
+        return waited == Waited::Stop ? Outcome::Stop : Outcome::Again;
+    }
+    state.jumped = false;
+    const bool soon = state.chainMade && turn.at < state.levelMadeAt + kFolderGapNs;
+    state.chainMade = false;
+    return soon ? Outcome::Late : Outcome::Taken;
+}
+
 // A turn of a frame: its folders ahead, its frame, and what it counts as.
 Outcome WriteTurn(Live& live, const LiveTurn& turn, std::int64_t now) {
     RunResult& result = live.run.result;
@@ -231,6 +272,7 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
     Live live{run, files, record, *pictures, turns, {}};
     LiveState& state = live.state;
     state.floor = turns.StartReading();
+    state.levelMadeAt = turns.StartReading();  // the first level's, made at the start
     for (;;) {
         if (run.StopRequested()) {
             run.result.stopped = true;
@@ -241,6 +283,7 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
         if (now < state.floor) {
             turns.SeekBack(now);
             state.floor = now;
+            state.jumped = true;
         }
         const LiveTurn* turn = turns.Current();
         // Those passed all at once, by this reading of the clock (a day of them after a step).
@@ -248,17 +291,28 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
             state.Enter(*turn, run, record);
             PassPassed(live, *turn);
             state.floor = turn->at;
+            state.jumped = true;
             turns.Advance();
         }
         if (turn == nullptr) return;
         state.Enter(*turn, run, record);
-        const Outcome outcome =
-            turn->fate != StampFate::Written ? PassGap(live, *turn) : WriteTurn(live, *turn, now);
+        Outcome outcome = Outcome::Taken;
+        if (turn->fate != StampFate::Written) {
+            outcome = PassGap(live, *turn);
+        } else if ((outcome = FollowFolders(live, *turn)) == Outcome::Taken) {
+            outcome = WriteTurn(live, *turn, now);
+        } else if (outcome == Outcome::Late) {
+            // Too soon after its folders: skipped, the clock not yet at it.
+            PassPassed(live, *turn);
+            turns.Advance();
+            continue;
+        }
         if (outcome == Outcome::Stop) {
             run.result.stopped = true;
             return;
         }
-        if (outcome == Outcome::Back) continue;  // the clock's time is taken again
+        // The clock's time is taken again: stepped back, or a folder made meanwhile.
+        if (outcome == Outcome::Back || outcome == Outcome::Again) continue;
         state.floor = turn->at;
         turns.Advance();
     }
@@ -268,11 +322,10 @@ LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from
     const RunOptions& options = run.options;
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
-    from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
     // A pattern's first folders take their moments, one a level, before the first frame.
-    if (options.names)
-        from = std::max(from, LiveStart(*options.live) +
-                                  (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
+    from = options.liveFrom > now
+               ? options.liveFrom
+               : LiveStart(*options.live, options.names ? options.names->FolderLevels() : -1);
     LiveTurns turns(run.settings, options.days, from, options.gaps);
     turns.SetStartReading(now);
     turns.SetPassesShareNames(!(options.names && options.names->TellsPassesApart()));
@@ -281,13 +334,14 @@ LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from
     const OutputNames names = NamesOf(*first, run, 1);
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
-    // A step back meanwhile ends the waits: the camera follows it from its first turn.
+    // A step back meanwhile ends the waits: the camera follows it, with its folders, from the
+    // turn the clock then shows.
     do {
         const Waited waited = WaitFor(
             *options.live,
             options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs), now, run);
         if (waited == Waited::Stop) return turns;
-        if (waited == Waited::Back) break;
+        if (waited == Waited::Back) return turns;
     } while (files.MakeOneFolder(names));
     files.MakeFolders(names);
     return turns;

@@ -39,9 +39,4 @@ QString ShownFolder() {
     return layout.systemWide ? QString::fromLocal8Bit(layout.outputRoot).chopped(1) : QString();
 }
 
-std::string WindowOutputRoot() {
-    const InstallLayout layout = ProgramLayout();
-    // Made as --output makes it; a failure shows when the run asks the folder's disk.
-    if (layout.systemWide) mkdir(layout.outputRoot.c_str(), 0777);
-    return layout.outputRoot;
-}
+std::string WindowOutputRoot() { return ProgramLayout().outputRoot; }

@@ -22,5 +22,5 @@ InstallLayout ProgramLayout();
 // The folder a system-wide install writes to, as its summary shows it; empty for a portable one.
 QString ShownFolder();
 
-// The tree's root for the window: the layout's, made when it is the user's folder and missing.
+// The tree's root for the window: the layout's (the window makes it, after Yes, when missing).
 std::string WindowOutputRoot();

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "options.h"
+#include "program_text.h"
 
 namespace {
 

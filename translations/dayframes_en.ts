@@ -2,7 +2,179 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
-    <name>TerminalRunView</name>
+    <name>cli</name>
+    <message>
+        <source>[Y/n] </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an answer of yes or no: nothing written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing left to record today before %1:00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing to write: every frame of the run is off or dropped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard input is not a terminal: give --yes to run without asking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write error: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 rewritten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by %1 after %2 of %3 frames%4; those written stay, every one whole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 frames written%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>done, or the estimate shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run failed, or its output could not be written; what was written
+stays, every frame whole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bad usage, or an --output or --manifest that cannot be used; nothing
+written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>refused: the hours, the free space, nothing left to record or to write,
+or the confirmation declined or not possible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by signal N (%1); the frames
+written so far stay, every one whole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit status:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid %1 %2 for &apos;--%3&apos; (%4 to %5)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>option %1 is ambiguous; possibilities: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; doesn&apos;t allow an argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; requires an argument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid %1 %2 for &apos;--%3&apos; (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid date %1 for &apos;--date&apos; (YYYY-MM-DD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid date %1 for &apos;--date&apos; (%2 to %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid span %1 for &apos;--off&apos; (HH:MM-HH:MM of a day, 00:00 to 24:00)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid span %1 for &apos;--off&apos; (the end after the start; a night is two spans, 22:00-24:00 and 00:00-06:00)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid seed %1 for &apos;--seed&apos; (0 to 4294967295)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid folder &apos;&apos; for &apos;--output&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid file &apos;&apos; for &apos;--manifest&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;--live&apos; records today (%1), not %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid number of days &apos;%1&apos; for &apos;--days&apos; (1 to %2 from %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;--%1&apos; is for JPEG frames, not %2 (--format jpeg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot use &apos;%1&apos; for &apos;--output&apos;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 dayframes developers.
+License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-v is -V now, and will be --verbose in the next release</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: %1 [OPTION]...
+Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS
+(.bmp, .jpg, .png), as the window does, without one. Without options it opens
+its window.
+
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+The run takes the window&apos;s checks: the end hour after the start hour, and
+%1 MB left free on the disk of --output after it. %2 and %3
+end it after the frame being written.
+
+</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>%1 written</source>
         <translation type="unfinished"></translation>
@@ -27,19 +199,84 @@
         <source>%1 left</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>cli</name>
     <message>
-        <source>[Y/n] </source>
+        <source>unrecognized option %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>nothing written</source>
+        <source>extra operand %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>not an answer of yes or no: nothing written</source>
+        <source>invalid option -- %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot use &apos;%1&apos; for &apos;--manifest&apos;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the manifest &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>number of days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>number of jobs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>percentage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sampling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>face</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> or </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -124,6 +361,18 @@
     <message>
         <source>保存先:</source>
         <translation>Written to: </translation>
+    </message>
+    <message>
+        <source>%1KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>%1MB</source>
+        <translation>%1 MB</translation>
     </message>
 </context>
 </TS>

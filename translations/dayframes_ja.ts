@@ -2,45 +2,302 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
-    <name>TerminalRunView</name>
-    <message>
-        <source>%1 written</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>next %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 skipped</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 rewritten</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 frames/s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 left</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>cli</name>
     <message>
         <source>[Y/n] </source>
-        <translation type="unfinished"></translation>
+        <translation>(はい/いいえ) [Y/n] </translation>
     </message>
     <message>
         <source>nothing written</source>
-        <translation type="unfinished"></translation>
+        <translation>何も書き込みませんでした</translation>
     </message>
     <message>
         <source>not an answer of yes or no: nothing written</source>
-        <translation type="unfinished"></translation>
+        <translation>「はい」か「いいえ」ではないので、何も書き込みませんでした</translation>
+    </message>
+    <message>
+        <source>nothing left to record today before %1:00</source>
+        <translation>今日の %1:00 までに記録するものが残っていません</translation>
+    </message>
+    <message>
+        <source>nothing to write: every frame of the run is off or dropped</source>
+        <translation>書き込むものがありません: 実行するすべての画像がオフか間引きです</translation>
+    </message>
+    <message>
+        <source>standard input is not a terminal: give --yes to run without asking</source>
+        <translation>標準入力が端末ではありません: 確認せずに実行するには --yes を指定してください</translation>
+    </message>
+    <message>
+        <source>write error: %1</source>
+        <translation>書き込みエラー: %1</translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation>、%1 枚スキップ</translation>
+    </message>
+    <message>
+        <source>, %1 rewritten</source>
+        <translation>、%1 枚書き直し</translation>
+    </message>
+    <message>
+        <source>stopped by %1 after %2 of %3 frames%4; those written stay, every one whole</source>
+        <translation>%1 により %3 枚中 %2 枚で停止しました%4。書き込んだ画像はすべて完全なまま残ります</translation>
+    </message>
+    <message>
+        <source>%1 frames written%2</source>
+        <translation>%1 枚を書き込みました%2</translation>
+    </message>
+    <message>
+        <source>done, or the estimate shown</source>
+        <translation>完了、または見積もりを表示した</translation>
+    </message>
+    <message>
+        <source>the run failed, or its output could not be written; what was written
+stays, every frame whole</source>
+        <translation>実行が失敗した、または出力を書き込めなかった。書き込んだ画像は
+すべて完全なまま残る</translation>
+    </message>
+    <message>
+        <source>bad usage, or an --output or --manifest that cannot be used; nothing
+written</source>
+        <translation>使い方の誤り、または使えない --output か --manifest。何も
+書き込まない</translation>
+    </message>
+    <message>
+        <source>refused: the hours, the free space, nothing left to record or to write,
+or the confirmation declined or not possible</source>
+        <translation>拒否: 時間設定、空き容量、記録するものや書き込むものがない、
+または確認が断られたかできなかった</translation>
+    </message>
+    <message>
+        <source>stopped by signal N (%1); the frames
+written so far stay, every one whole</source>
+        <translation>シグナル N で停止 (%1)。
+それまでに書き込んだ画像はすべて完全なまま残る</translation>
+    </message>
+    <message>
+        <source>Exit status:
+</source>
+        <translation>終了ステータス:
+</translation>
+    </message>
+    <message>
+        <source>invalid %1 %2 for &apos;--%3&apos; (%4 to %5)</source>
+        <translation>&apos;--%3&apos; の %1 %2 が無効です (%4 から %5)</translation>
+    </message>
+    <message>
+        <source>option %1 is ambiguous; possibilities: %2</source>
+        <translation>オプション %1 は曖昧です。候補: %2</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; doesn&apos;t allow an argument</source>
+        <translation>オプション &apos;%1&apos; は引数を取りません</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; requires an argument</source>
+        <translation>オプション &apos;%1&apos; には引数が必要です</translation>
+    </message>
+    <message>
+        <source>invalid %1 %2 for &apos;--%3&apos; (%4)</source>
+        <translation>&apos;--%3&apos; の %1 %2 が無効です (%4)</translation>
+    </message>
+    <message>
+        <source>invalid date %1 for &apos;--date&apos; (YYYY-MM-DD)</source>
+        <translation>&apos;--date&apos; の日付 %1 が無効です (YYYY-MM-DD)</translation>
+    </message>
+    <message>
+        <source>invalid date %1 for &apos;--date&apos; (%2 to %3)</source>
+        <translation>&apos;--date&apos; の日付 %1 は範囲外です (%2 から %3)</translation>
+    </message>
+    <message>
+        <source>invalid span %1 for &apos;--off&apos; (HH:MM-HH:MM of a day, 00:00 to 24:00)</source>
+        <translation>&apos;--off&apos; の時間帯 %1 が無効です (1日の HH:MM-HH:MM、00:00 から 24:00)</translation>
+    </message>
+    <message>
+        <source>invalid span %1 for &apos;--off&apos; (the end after the start; a night is two spans, 22:00-24:00 and 00:00-06:00)</source>
+        <translation>&apos;--off&apos; の時間帯 %1 が無効です (終わりは始まりより後。夜は 22:00-24:00 と 00:00-06:00 の2つ)</translation>
+    </message>
+    <message>
+        <source>invalid seed %1 for &apos;--seed&apos; (0 to 4294967295)</source>
+        <translation>&apos;--seed&apos; のシード %1 が無効です (0 から 4294967295)</translation>
+    </message>
+    <message>
+        <source>invalid folder &apos;&apos; for &apos;--output&apos;</source>
+        <translation>&apos;--output&apos; のフォルダ &apos;&apos; が無効です</translation>
+    </message>
+    <message>
+        <source>invalid file &apos;&apos; for &apos;--manifest&apos;</source>
+        <translation>&apos;--manifest&apos; のファイル &apos;&apos; が無効です</translation>
+    </message>
+    <message>
+        <source>&apos;--live&apos; records today (%1), not %2</source>
+        <translation>&apos;--live&apos; が記録するのは今日 (%1) で、%2 ではありません</translation>
+    </message>
+    <message>
+        <source>invalid number of days &apos;%1&apos; for &apos;--days&apos; (1 to %2 from %3)</source>
+        <translation>&apos;--days&apos; の日数 &apos;%1&apos; が無効です (%3 からは 1 から %2)</translation>
+    </message>
+    <message>
+        <source>&apos;--%1&apos; is for JPEG frames, not %2 (--format jpeg)</source>
+        <translation>&apos;--%1&apos; は JPEG 画像のためのもので、%2 には使えません (--format jpeg)</translation>
+    </message>
+    <message>
+        <source>cannot use &apos;%1&apos; for &apos;--output&apos;: %2</source>
+        <translation>&apos;%1&apos; を &apos;--output&apos; に使えません: %2</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 dayframes developers.
+License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation>Copyright (C) 2026 dayframes developers.
+ライセンス MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+これはフリーソフトウェアです: 自由に変更および再配布できます。
+法律で許される限り、一切の保証はありません。
+</translation>
+    </message>
+    <message>
+        <source>-v is -V now, and will be --verbose in the next release</source>
+        <translation>-v は -V になりました。次のリリースでは --verbose になります</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.
+</source>
+        <translation>詳しくは &apos;%1 --help&apos; を実行してください。
+</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [OPTION]...
+Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS
+(.bmp, .jpg, .png), as the window does, without one. Without options it opens
+its window.
+
+</source>
+        <translation>使用法: %1 [オプション]...
+時刻入りの BMP、JPEG または PNG 画像を yymmdd/yymmddHH/yymmddHHMMSS
+(.bmp、.jpg、.png) に、ウィンドウと同じように、ウィンドウなしで書き込みます。
+オプションなしではウィンドウを開きます。
+
+</translation>
+    </message>
+    <message>
+        <source>
+The run takes the window&apos;s checks: the end hour after the start hour, and
+%1 MB left free on the disk of --output after it. %2 and %3
+end it after the frame being written.
+
+</source>
+        <translation>
+実行はウィンドウと同じ確認をします: 終了時が開始時より後であること、実行後も
+--output のディスクに %1 MB の空きが残ること。%2 と %3 は
+書き込み中の画像の後で実行を止めます。
+
+</translation>
+    </message>
+    <message>
+        <source>%1 written</source>
+        <translation>%1 枚書き込み</translation>
+    </message>
+    <message>
+        <source>next %1</source>
+        <translation>次 %1</translation>
+    </message>
+    <message>
+        <source>%1 skipped</source>
+        <translation>%1 枚スキップ</translation>
+    </message>
+    <message>
+        <source>%1 rewritten</source>
+        <translation>%1 枚書き直し</translation>
+    </message>
+    <message>
+        <source>%1 frames/s</source>
+        <translation>%1 枚/秒</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>残り %1</translation>
+    </message>
+    <message>
+        <source>unrecognized option %1</source>
+        <translation>オプション %1 を認識できません</translation>
+    </message>
+    <message>
+        <source>extra operand %1</source>
+        <translation>余分な被演算子 %1 があります</translation>
+    </message>
+    <message>
+        <source>invalid option -- %1</source>
+        <translation>無効なオプション -- %1</translation>
+    </message>
+    <message>
+        <source>cannot use &apos;%1&apos; for &apos;--manifest&apos;: %2</source>
+        <translation>&apos;%1&apos; を &apos;--manifest&apos; に使えません: %2</translation>
+    </message>
+    <message>
+        <source>cannot write the manifest &apos;%1&apos;</source>
+        <translation>マニフェスト &apos;%1&apos; を書き込めません</translation>
+    </message>
+    <message>
+        <source>standard output</source>
+        <translation>標準出力</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>時</translation>
+    </message>
+    <message>
+        <source>interval</source>
+        <translation>間隔</translation>
+    </message>
+    <message>
+        <source>number of days</source>
+        <translation>日数</translation>
+    </message>
+    <message>
+        <source>number of jobs</source>
+        <translation>ジョブ数</translation>
+    </message>
+    <message>
+        <source>percentage</source>
+        <translation>割合</translation>
+    </message>
+    <message>
+        <source>quality</source>
+        <translation>品質</translation>
+    </message>
+    <message>
+        <source>sampling</source>
+        <translation>サンプリング</translation>
+    </message>
+    <message>
+        <source>set</source>
+        <translation>文字集合</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation>色深度</translation>
+    </message>
+    <message>
+        <source>face</source>
+        <translation>書体</translation>
+    </message>
+    <message>
+        <source>format</source>
+        <translation>形式</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>時刻</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation> または </translation>
     </message>
     <message>
         <source>Upload to %1: the server&apos;s free space is not known</source>
@@ -123,6 +380,22 @@
     </message>
     <message>
         <source>Canvas に対する描画ができません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>スレッドを開始できません (%1)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

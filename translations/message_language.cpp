@@ -25,12 +25,12 @@ bool LanguageIs(std::string_view locale, std::string_view language) {
             !std::isalpha(static_cast<unsigned char>(locale[language.size()])));
 }
 
-// strerror_l's locale for `tongue`: C for English; for Japanese the messages' locale (LANGUAGE
-// is read by gettext there too) with UTF-8 bytes.
+// strerror_l's locale for `tongue`: C for English (where gettext reads no LANGUAGE, unlike
+// C.UTF-8); for Japanese the messages' locale (LANGUAGE is read there too) with UTF-8 bytes.
 locale_t ErrorLocale(MessageTongue tongue) {
+    if (tongue == MessageTongue::English) return newlocale(LC_ALL_MASK, "C", nullptr);
     locale_t base = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
-    if (!base) base = newlocale(LC_ALL_MASK, "C", nullptr);
-    if (tongue == MessageTongue::English || !base) return base;
+    if (!base) return newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string messages = MessagesLocale(SystemLocaleEnvironment());
     locale_t japanese = newlocale(LC_MESSAGES_MASK, messages.c_str(), base);
     return japanese ? japanese : base;
@@ -75,16 +75,21 @@ bool SystemLocaleLoads() {
 
 MessageLanguage::MessageLanguage(MessageTongue tongue) : m_errorLocale(ErrorLocale(tongue)) {
     SetSystemErrorLocale(m_errorLocale);
-    m_translator = std::make_unique<QTranslator>();
-    // Built into the program, so it cannot go missing.
-    const QString file = tongue == MessageTongue::Japanese ? QStringLiteral("dayframes_ja.qm")
-                                                           : QStringLiteral("dayframes_en.qm");
-    if (m_translator->load(QStringLiteral(":/translations/") + file))
-        QCoreApplication::installTranslator(m_translator.get());
+    // Built into the program, so they cannot go missing.
+    const QStringList files = tongue == MessageTongue::Japanese
+                                  ? QStringList{"dayframes_ja.qm", "dayframes_help_ja.qm"}
+                                  : QStringList{"dayframes_en.qm"};
+    for (const QString& file : files) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral(":/translations/") + file)) continue;
+        QCoreApplication::installTranslator(translator.get());
+        m_translators.push_back(std::move(translator));
+    }
 }
 
 MessageLanguage::~MessageLanguage() {
-    QCoreApplication::removeTranslator(m_translator.get());
+    for (const auto& translator : m_translators)
+        QCoreApplication::removeTranslator(translator.get());
     SetSystemErrorLocale(nullptr);
     if (m_errorLocale) freelocale(m_errorLocale);
 }

@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The language of the command line's messages, chosen as gettext chooses a catalog. The texts
 // are written as the window shows them (Japanese where the window has them, English for what
@@ -46,6 +47,6 @@ public:
     MessageLanguage& operator=(const MessageLanguage&) = delete;
 
 private:
-    std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
     locale_t m_errorLocale;
 };

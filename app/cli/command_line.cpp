@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "cli_text.h"
 #include "executable.h"
 #include "failure.h"
 #include "font_faces.h"
@@ -22,12 +23,11 @@
 #include "run_plan.h"
 #include "run_threads.h"
 #include "room_watch.h"
+#include "run_checks.h"
 #include "stop_signals.h"
 #include "upload_run.h"
 
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("cli", text); }
 
 // The one place an outcome becomes an exit status, with the line it prints, if any.
 int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalStreams& streams) {
@@ -37,14 +37,14 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
             return kExitDone;
         case RunOutcome::NothingLeft:
             PrintMessage(streams.err,
-                         options.live ? Tr("nothing left to record today before %1:00")
+                         options.live ? Cli::tr("nothing left to record today before %1:00")
                                             .arg(TwoDigitText(options.settings.EndHour))
-                                      : Tr("nothing to write: every frame of the run is off or "
+                                      : Cli::tr("nothing to write: every frame of the run is off or "
                                            "dropped"));
             return kExitRefused;
         case RunOutcome::NoTerminal:
             PrintMessage(streams.err,
-                         Tr("standard input is not a terminal: give --yes to run without "
+                         Cli::tr("standard input is not a terminal: give --yes to run without "
                             "asking"));
             return kExitRefused;
         case RunOutcome::HoursRefused:
@@ -60,7 +60,7 @@ int StatusOf(RunOutcome outcome, const CommandOptions& options, const TerminalSt
 // Standard output lost is a failure, as for the GNU tools.
 int Finished(const TerminalStreams& streams, int status) {
     if (const int error = OutputError(streams.out); error != 0) {
-        PrintMessage(streams.err, Tr("write error: %1").arg(SystemErrorText(error)));
+        PrintMessage(streams.err, Cli::tr("write error: %1").arg(SystemErrorText(error)));
         return status == kExitDone ? kExitFailed : status;
     }
     return status;
@@ -129,20 +129,6 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
-// schedule alike, is refused before anything is asked.
-void CheckNames(const CommandOptions& options, const std::string& root) {
-    QString problem = options.namePattern.PathProblem(root.size());
-    if (problem.isEmpty())
-        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
-    if (problem.isEmpty()) {
-        if (const auto shared =
-                FirstSharedName(options.namePattern, options.settings, options.run.days))
-            problem = SharedNameText(*shared);
-    }
-    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
-}
-
 // The process's zone is UTC while it lives: the clock's readings, the stamps, their names and
 // file times all follow it.
 class UtcZone {
@@ -167,6 +153,11 @@ private:
     QByteArray m_saved;
 };
 
+// The folder levels of the run's names pattern, -1 without one: the live start waits for them.
+int PatternLevels(const CommandOptions& options) {
+    return options.namePattern.IsEmpty() ? -1 : options.namePattern.FolderLevels();
+}
+
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
@@ -177,6 +168,9 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
+    run.timeText = [locale = context.streams.locale](const QTime& time) {
+        return locale.TimeText(time);
+    };
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     // Without --jobs the plan takes the cores; its writers are the plan's either way.
@@ -189,7 +183,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
         // question.
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
     }
     return run;
 }
@@ -197,10 +191,10 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
 // How the run ended, on standard error: a stop always, a live run's count at its end.
 RunOutcome Reported(const RunResult& result, const CommandOptions& options,
                 const TerminalStreams& streams) {
-    QString skipped = options.live ? Tr(", %1 skipped").arg(result.skipped) : QString();
-    if (result.rewritten > 0) skipped += Tr(", %1 rewritten").arg(result.rewritten);
+    QString skipped = options.live ? Cli::tr(", %1 skipped").arg(result.skipped) : QString();
+    if (result.rewritten > 0) skipped += Cli::tr(", %1 rewritten").arg(result.rewritten);
     if (result.stopped) {
-        PrintMessage(streams.err, Tr("stopped by %1 after %2 of %3 frames%4; those written stay, "
+        PrintMessage(streams.err, Cli::tr("stopped by %1 after %2 of %3 frames%4; those written stay, "
                                      "every one whole")
                                       .arg(SignalName(StopSignals::Received()))
                                       .arg(result.written)
@@ -210,7 +204,7 @@ RunOutcome Reported(const RunResult& result, const CommandOptions& options,
     }
     if (options.live) {
         PrintMessage(streams.err,
-                     Tr("%1 frames written%2").arg(result.written).arg(skipped));
+                     Cli::tr("%1 frames written%2").arg(result.written).arg(skipped));
     }
     return RunOutcome::GoAhead;
 }
@@ -223,7 +217,8 @@ void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int
     const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
     PrintMessage(streams.err, QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
                                   RunSummary(format, result.planned, result.planned * kbPerFrame,
-                                             freeKB, locale.decimalPoint(), encodedKB));
+                                             freeKB, SizeStyle(locale.decimalPoint(), true),
+                                             encodedKB));
 }
 
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
@@ -246,6 +241,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
+    CheckFileTimes(options, context, root);
     QString threadsUsed;
     RunOptions run = RunOptionsOf(options, context, root, upload ? &*upload : nullptr, threadsUsed);
     // Standard output holds the manifest alone when it is there.
@@ -275,7 +271,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
-        ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
+        ConfirmRun(settings, boxes, tightest, SizeStyle(context.locale.decimalPoint(), true),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
         Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
@@ -286,7 +282,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
     if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
         if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
     }
     if (output) output->Keep();

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "cli_text.h"
+
 namespace {
 
 struct StatusRow {
@@ -10,16 +12,18 @@ struct StatusRow {
 };
 
 constexpr StatusRow kStatusRows[] = {
-    {"0    ", "done, or the estimate shown"},
-    {"1    ",
-     "the run failed, or its output could not be written; what was written\nstays, every frame "
-     "whole"},
-    {"2    ",
-     "bad usage, or an --output or --manifest that cannot be used; nothing\nwritten"},
-    {"3    ",
-     "refused: the hours, the free space, nothing left to record or to write,\nor the "
-     "confirmation declined or not possible"},
-    {"128+N  ", "stopped by signal N (%1); the frames\nwritten so far stay, every one whole"},
+    {"0    ", QT_TRANSLATE_NOOP("cli", "done, or the estimate shown")},
+    {"1    ", QT_TRANSLATE_NOOP("cli",
+                             "the run failed, or its output could not be written; what was "
+                             "written\nstays, every frame whole")},
+    {"2    ", QT_TRANSLATE_NOOP("cli",
+                             "bad usage, or an --output or --manifest that cannot be used; "
+                             "nothing\nwritten")},
+    {"3    ", QT_TRANSLATE_NOOP("cli",
+                             "refused: the hours, the free space, nothing left to record or to "
+                             "write,\nor the confirmation declined or not possible")},
+    {"128+N  ", QT_TRANSLATE_NOOP("cli", "stopped by signal N (%1); the frames\nwritten so far "
+                                         "stay, every one whole")},
 };
 
 constexpr int kContinuationIndent = 7;
@@ -36,9 +40,9 @@ QString ExitStatusHelp() {
     QStringList statuses;
     for (const StopSignal& stop : kStopSignals)
         statuses << QStringLiteral("%1 %2").arg(kExitSignalBase + stop.number).arg(stop.name);
-    QString text = QStringLiteral("Exit status:\n");
+    QString text = Cli::tr("Exit status:\n");
     for (const StatusRow& row : kStatusRows) {
-        QString meaning = QString::fromUtf8(row.meaning);
+        QString meaning = Cli::tr(row.meaning);
         if (meaning.contains(QLatin1String("%1")))
             meaning = meaning.arg(statuses.join(QStringLiteral(", ")));
         const QStringList lines = meaning.split(u'\n');

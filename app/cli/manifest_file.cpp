@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "cli_text.h"
 #include "failure.h"
 #include "output_folder.h"
 
@@ -20,7 +21,7 @@ ManifestFile::ManifestFile(const std::string& path, FILE* standardOutput)
     m_made = m_fd >= 0;
     if (m_fd < 0 && errno == EEXIST) m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        throw OutputRefused{QStringLiteral("cannot use '%1' for '--manifest': %2")
+        throw OutputRefused{Cli::tr("cannot use '%1' for '--manifest': %2")
                                 .arg(PathText(path), SystemErrorText(errno))};
     }
 }
@@ -41,7 +42,7 @@ FILE* ManifestFile::Keep() {
     const bool plain = fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
     if ((plain && ftruncate(m_fd, 0) != 0) || (m_stream = fdopen(m_fd, "w")) == nullptr) {
         const int error = errno;
-        throw Failure(QStringLiteral("cannot write the manifest '%1'").arg(Name()),
+        throw Failure(Cli::tr("cannot write the manifest '%1'").arg(Name()),
                       Name() + QStringLiteral(": ") + SystemErrorText(error));
     }
     m_made = false;
@@ -49,5 +50,5 @@ FILE* ManifestFile::Keep() {
 }
 
 QString ManifestFile::Name() const {
-    return m_standard ? QStringLiteral("standard output") : PathText(m_path);
+    return m_standard ? Cli::tr("standard output") : PathText(m_path);
 }

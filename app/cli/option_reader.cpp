@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <string_view>
 
+#include "cli_text.h"
 #include "failure.h"
 
 namespace {
@@ -11,6 +12,17 @@ namespace {
 constexpr int kHelpColumn = 28;  // where the options' texts start in --help
 
 QString Quoted(const std::string& bytes) { return u'\'' + PathText(bytes) + u'\''; }
+
+// The words usage errors name the options' values by, for the translation: Cli::tr(what).
+[[maybe_unused]] constexpr const char* kValueWords[] = {
+    QT_TRANSLATE_NOOP("cli", "hour"),           QT_TRANSLATE_NOOP("cli", "interval"),
+    QT_TRANSLATE_NOOP("cli", "number of days"), QT_TRANSLATE_NOOP("cli", "number of jobs"),
+    QT_TRANSLATE_NOOP("cli", "percentage"),     QT_TRANSLATE_NOOP("cli", "quality"),
+    QT_TRANSLATE_NOOP("cli", "sampling"),       QT_TRANSLATE_NOOP("cli", "set"),
+    QT_TRANSLATE_NOOP("cli", "size"),           QT_TRANSLATE_NOOP("cli", "depth"),
+    QT_TRANSLATE_NOOP("cli", "face"),           QT_TRANSLATE_NOOP("cli", "format"),
+    QT_TRANSLATE_NOOP("cli", "time"),
+};
 
 }  // namespace
 
@@ -20,8 +32,8 @@ int NumberOption(const std::string& value, const char* option, int low, int high
     const QString text = PathText(value);
     const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
     if (n < low || n > high) {
-        throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4 to %5)")
-                             .arg(QLatin1String(what), Quoted(value), QLatin1String(option))
+        throw UsageError{Cli::tr("invalid %1 %2 for '--%3' (%4 to %5)")
+                             .arg(Cli::tr(what), Quoted(value), QLatin1String(option))
                              .arg(low)
                              .arg(high)};
     }
@@ -43,8 +55,8 @@ std::size_t LongOption(const std::vector<OptionName>& names, const std::string& 
     }
     if (candidates.size() == 1) return found;
     if (candidates.isEmpty())
-        throw UsageError{QStringLiteral("unrecognized option ") + Quoted(typed)};
-    throw UsageError{QStringLiteral("option %1 is ambiguous; possibilities: %2")
+        throw UsageError{Cli::tr("unrecognized option %1").arg(Quoted(typed))};
+    throw UsageError{Cli::tr("option %1 is ambiguous; possibilities: %2")
                          .arg(Quoted(typed), candidates.join(u' '))};
 }
 
@@ -61,7 +73,7 @@ std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (operands || arg.size() < 2 || arg[0] != '-') {
-            throw UsageError{QStringLiteral("extra operand ") + Quoted(arg)};
+            throw UsageError{Cli::tr("extra operand %1").arg(Quoted(arg))};
         }
         if (arg == "--") {
             operands = true;
@@ -78,8 +90,8 @@ std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName
                     }
                 }
                 if (row == names.size())
-                    throw UsageError{QStringLiteral("invalid option -- ") +
-                                     Quoted(std::string(1, c))};
+                    throw UsageError{
+                        Cli::tr("invalid option -- %1").arg(Quoted(std::string(1, c)))};
                 given(row, old ? std::string{'-', c} : std::string());
             }
             continue;
@@ -91,7 +103,7 @@ std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName
         if (!names[row].takesValue) {
             if (equals != std::string::npos)
                 throw UsageError{
-                    QStringLiteral("option '%1' doesn't allow an argument").arg(shown)};
+                    Cli::tr("option '%1' doesn't allow an argument").arg(shown)};
             given(row, {});
             continue;
         }
@@ -100,7 +112,7 @@ std::multimap<std::size_t, std::string> ReadOptions(const std::vector<OptionName
         } else if (i + 1 < arguments.size()) {
             given(row, arguments[++i]);
         } else {
-            throw UsageError{QStringLiteral("option '%1' requires an argument").arg(shown)};
+            throw UsageError{Cli::tr("option '%1' requires an argument").arg(shown)};
         }
     }
     return values;

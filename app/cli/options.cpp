@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "cli_text.h"
 #include "confirm.h"
 #include "exit_status.h"
 #include "failure.h"
@@ -26,11 +27,11 @@ QString DepthName(ColourDepthChoice depth) {
     return QString::number(ChooseFrameFormat(FrameSizeChoice::Size320x240, depth).bitsPerPixel);
 }
 
-// "bmp, jpeg or png".
-QString OneOf(QStringList names) {
+// "bmp, jpeg or png"; `orWord` in the run's language for a usage error (the option table's texts
+// are made once, in English).
+QString OneOf(QStringList names, const QString& orWord = QStringLiteral(" or ")) {
     const QString last = names.takeLast();
-    return names.isEmpty() ? last
-                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + orWord + last;
 }
 
 template <typename Choice, std::size_t N>
@@ -42,8 +43,9 @@ QStringList ChoiceNames(const Choice (&choices)[N], QString (*name)(Choice)) {
 
 // "320x240 or 640x480", "24 or 32".
 template <typename Choice, std::size_t N>
-QString Choices(const Choice (&choices)[N], QString (*name)(Choice)) {
-    return OneOf(ChoiceNames(choices, name));
+QString Choices(const Choice (&choices)[N], QString (*name)(Choice),
+                const QString& orWord = QStringLiteral(" or ")) {
+    return OneOf(ChoiceNames(choices, name), orWord);
 }
 
 template <typename Choice, std::size_t N>
@@ -52,9 +54,9 @@ Choice ChoiceOf(const Choice (&choices)[N], QString (*name)(Choice), const std::
     const QString text = PathText(value).toLower();
     for (const Choice c : choices)
         if (text == name(c)) return c;
-    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
-                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
-                              Choices(choices, name))};
+    throw UsageError{Cli::tr("invalid %1 %2 for '--%3' (%4)")
+                         .arg(Cli::tr(what), Quoted(value), QLatin1String(option),
+                              Choices(choices, name, Cli::tr(" or ")))};
 }
 
 // The values an option takes by name; --help, the usage errors, the man page and the completion
@@ -91,9 +93,9 @@ Value NamedValue(const std::string& value, const char* option, const char* what,
                  const Names<Value>& names) {
     for (const auto& [name, named] : names)
         if (value == name) return named;
-    throw UsageError{QStringLiteral("invalid %1 %2 for '--%3' (%4)")
-                         .arg(QLatin1String(what), Quoted(value), QLatin1String(option),
-                              OneOf(ValueNames(names)))};
+    throw UsageError{Cli::tr("invalid %1 %2 for '--%3' (%4)")
+                         .arg(Cli::tr(what), Quoted(value), QLatin1String(option),
+                              OneOf(ValueNames(names), Cli::tr(" or ")))};
 }
 
 QString Range(SettingNumber n) {
@@ -114,10 +116,10 @@ QDate DateOf(const std::string& value) {
                            : QDate();
     if (!date.isValid())
         throw UsageError{
-            QStringLiteral("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
+            Cli::tr("invalid date %1 for '--date' (YYYY-MM-DD)").arg(Quoted(value))};
     // A real date the run cannot take is said to be out of range, not misshapen.
     if (date < kFirstRunDate || date > kLastRunDate)
-        throw UsageError{QStringLiteral("invalid date %1 for '--date' (%2 to %3)")
+        throw UsageError{Cli::tr("invalid date %1 for '--date' (%2 to %3)")
                              .arg(Quoted(value), kFirstRunDate.toString(Qt::ISODate),
                                   kLastRunDate.toString(Qt::ISODate))};
     return date;
@@ -137,10 +139,10 @@ OffSpan SpanOf(const std::string& value) {
     const OffSpan span = match.hasMatch() ? OffSpan{seconds(1), seconds(3)} : OffSpan{-1, -1};
     if (span.from < 0 || span.to < 0 || span.from == 86400)
         throw UsageError{
-            QStringLiteral("invalid span %1 for '--off' (HH:MM-HH:MM of a day, 00:00 to 24:00)")
+            Cli::tr("invalid span %1 for '--off' (HH:MM-HH:MM of a day, 00:00 to 24:00)")
                 .arg(Quoted(value))};
     if (span.to <= span.from)
-        throw UsageError{QStringLiteral("invalid span %1 for '--off' (the end after the start; a "
+        throw UsageError{Cli::tr("invalid span %1 for '--off' (the end after the start; a "
                                         "night is two spans, 22:00-24:00 and 00:00-06:00)")
                              .arg(Quoted(value))};
     return span;
@@ -151,7 +153,7 @@ std::uint32_t SeedOf(const std::string& value) {
     const QString text = PathText(value);
     const qulonglong seed = digits.match(text).hasMatch() ? text.toULongLong() : ~0ULL;
     if (seed > 0xffffffffULL)
-        throw UsageError{QStringLiteral("invalid seed %1 for '--seed' (0 to 4294967295)")
+        throw UsageError{Cli::tr("invalid seed %1 for '--seed' (0 to 4294967295)")
                              .arg(Quoted(value))};
     return std::uint32_t(seed);
 }
@@ -202,7 +204,7 @@ std::vector<Row> MakeProgramOptions() {
          QStringLiteral("folder of the dated tree, made when missing\n(default: beside the "
                         "program; ~/dayframes when\ninstalled system-wide, in /usr/bin)"),
          [](CommandOptions& o, const std::string& v) {
-             if (v.empty()) throw UsageError{QStringLiteral("invalid folder '' for '--output'")};
+             if (v.empty()) throw UsageError{Cli::tr("invalid folder '' for '--output'")};
              o.output = v;
          }},
         {"caption-face", 0, "FACE",
@@ -290,7 +292,7 @@ std::vector<Row> MakeProgramOptions() {
                         "dropped or skipped (-: stdout);\nwith --estimate, planned, off or "
                         "dropped"),
          [](CommandOptions& o, const std::string& v) {
-             if (v.empty()) throw UsageError{QStringLiteral("invalid file '' for '--manifest'")};
+             if (v.empty()) throw UsageError{Cli::tr("invalid file '' for '--manifest'")};
              o.manifest = v;
          }},
         {"yes", 'y', nullptr, QStringLiteral("answer the confirmation with yes"),
@@ -343,20 +345,20 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
     for (const auto& [index, value] : values) rows[index].apply(options, value);
     RunSettings& s = options.settings;
     if (options.live && s.RunDate != today) {
-        throw UsageError{QStringLiteral("'--live' records today (%1), not %2")
+        throw UsageError{Cli::tr("'--live' records today (%1), not %2")
                              .arg(today.toString(Qt::ISODate), s.RunDate.toString(Qt::ISODate))};
     }
     // Dates take four figures of the year, in --date, the captions and the manifest's stamps.
     if (const qint64 left = s.RunDate.daysTo(kLastRunDate) + 1; options.run.days > left) {
         throw UsageError{
-            QStringLiteral("invalid number of days '%1' for '--days' (1 to %2 from %3)")
+            Cli::tr("invalid number of days '%1' for '--days' (1 to %2 from %3)")
                 .arg(options.run.days)
                 .arg(left)
                 .arg(s.RunDate.toString(Qt::ISODate))};
     }
     // Asked of BMP or PNG frames, it would change nothing: a mistake, not a no-op.
     if (options.jpegOnly && options.run.fileFormat != FrameFileFormat::Jpeg) {
-        throw UsageError{QStringLiteral("'--%1' is for JPEG frames, not %2 (--format jpeg)")
+        throw UsageError{Cli::tr("'--%1' is for JPEG frames, not %2 (--format jpeg)")
                              .arg(QLatin1String(options.jpegOnly),
                                   QLatin1String(ExtensionOf(options.run.fileFormat) + 1))};
     }
@@ -382,24 +384,4 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
     if (option == QLatin1String("chroma")) return ValueNames(kChromaNames);
     return {};
-}
-
-QString HelpText(const QString& program) {
-    QStringList stops;
-    for (const StopSignal& stop : kStopSignals) stops << QLatin1String(stop.name);
-    const QString last = stops.takeLast();
-    return QStringLiteral(
-               "Usage: %1 [OPTION]...\n"
-               "Writes time-stamped BMP, JPEG or PNG frames into yymmdd/yymmddHH/yymmddHHMMSS\n"
-               "(.bmp, .jpg, .png), as the window does, without one. Without options it opens\n"
-               "its window.\n\n")
-               .arg(program) +
-           OptionsHelp(ProgramOptions()) +
-           QStringLiteral(
-               "\nThe run takes the window's checks: the end hour after the start hour, and\n"
-               "%1 MB left free on the disk of --output after it. %2 and %3\n"
-               "end it after the frame being written.\n\n")
-               .arg(kFreeMarginKB / 1024)
-               .arg(stops.join(QStringLiteral(", ")), last) +
-           ExitStatusHelp();
 }

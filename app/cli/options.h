@@ -74,5 +74,4 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
 // The values an option takes when they are a few names ("bmp", "jpeg", …), else none.
 QStringList OptionValues(const char* name);
 
-// --help.
-QString HelpText(const QString& program);
+// --help: program_text.h.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli_text.h"
 #include "failure.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string Absolute(const std::string& path) {
 
 [[noreturn]] void Refuse(const std::string& path, const QString& reason) {
     throw OutputRefused{
-        QStringLiteral("cannot use '%1' for '--output': %2").arg(PathText(path), reason)};
+        Cli::tr("cannot use '%1' for '--output': %2").arg(PathText(path), reason)};
 }
 
 }  // namespace

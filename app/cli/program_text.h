@@ -11,5 +11,8 @@ QString VersionText(const QString& program, const QString& version);
 // The note -v, kept one release, adds to --version's lines, on standard error.
 QString OldVersionNameNote();
 
+// --help: usage, description, the options, notes and exit statuses, in that order.
+QString HelpText(const QString& program);
+
 // The line after a usage error.
 QString TryHelpText(const QString& program);

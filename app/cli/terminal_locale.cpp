@@ -3,10 +3,13 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <regex.h>
+#include <wchar.h>
+#include <strings.h>
 
 #include <QVector>
 #include <cerrno>
-#include <strings.h>
+#include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -61,8 +64,7 @@ private:
 
 TerminalLocale::TerminalLocale() : TerminalLocale("UTF-8", "^[yY]", "^[nN]", nullptr) {}
 
-TerminalLocale::TerminalLocale(std::string codeset, std::string yes, std::string no,
-                               locale_t ctype)
+TerminalLocale::TerminalLocale(std::string codeset, std::string yes, std::string no, locale_t ctype)
     : m_codeset(std::move(codeset)),
       m_yes(std::move(yes)),
       m_no(std::move(no)),
@@ -91,6 +93,17 @@ std::string TerminalLocale::Encoded(const QString& text) const {
     }
     converter.Finish(bytes);
     return bytes;
+}
+
+QString TerminalLocale::TimeText(const QTime& time) const {
+    std::tm fields{};
+    fields.tm_hour = time.hour();
+    fields.tm_min = time.minute();
+    fields.tm_sec = time.second();
+    // Wide characters: the text whatever the locale's charset.
+    wchar_t text[64];
+    const std::size_t n = wcsftime_l(text, std::size(text), L"%X", &fields, m_ctype.get());
+    return n > 0 ? QString::fromWCharArray(text, qsizetype(n)) : time.toString(u"HH:mm:ss");
 }
 
 TerminalLocale::Reply TerminalLocale::ReplyOf(const std::string& answer) const {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <map>
 
+#include "cli_text.h"
+
 namespace {
 
 constexpr std::int64_t kDrawMs = 100;   // the progress line at most ten times a second
@@ -46,6 +48,7 @@ TerminalStreams SystemTerminalStreams() {
                                 .count());
     };
     streams.locale = TerminalLocale::System();
+    streams.timeOfDay = [] { return QTime::currentTime(); };
     return streams;
 }
 
@@ -77,7 +80,7 @@ void PrintMessage(FILE* stream, const QString& text) {
 
 TerminalRunView::TerminalRunView(const TerminalStreams& streams) : m_streams(streams) {}
 
-QTime TerminalRunView::CurrentTime() { return QTime::currentTime(); }
+QTime TerminalRunView::CurrentTime() { return m_streams.timeOfDay(); }
 
 void TerminalRunView::ShowProgress() {
     m_recent.clear();
@@ -104,13 +107,12 @@ void TerminalRunView::WaitingFor(const QDateTime& next, std::int32_t skipped,
 }
 
 QString TerminalRunView::ProgressLine(int columns) const {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("cli", text); };
     QStringList fields;
     if (m_live) {
-        fields << tr("%1 written").arg(m_written)
-               << tr("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
-               << tr("%1 skipped").arg(m_skipped);
-        if (m_rewritten > 0) fields << tr("%1 rewritten").arg(m_rewritten);
+        fields << Cli::tr("%1 written").arg(m_written)
+               << Cli::tr("next %1").arg(m_next.toString(QStringLiteral("HH:mm:ss")))
+               << Cli::tr("%1 skipped").arg(m_skipped);
+        if (m_rewritten > 0) fields << Cli::tr("%1 rewritten").arg(m_rewritten);
     } else {
         const int percent = m_total > 0 ? int(100LL * m_written / m_total) : 0;
         fields << QStringLiteral("%1/%2").arg(m_written).arg(m_total)
@@ -120,8 +122,8 @@ QString TerminalRunView::ProgressLine(int columns) const {
             const auto& [toMs, toFrames] = m_recent.back();
             if (toMs > fromMs && toFrames > fromFrames) {
                 const double rate = (toFrames - fromFrames) * 1000.0 / double(toMs - fromMs);
-                fields << tr("%1 frames/s").arg(std::int64_t(rate))
-                       << tr("%1 left").arg(
+                fields << Cli::tr("%1 frames/s").arg(std::int64_t(rate))
+                       << Cli::tr("%1 left").arg(
                               Duration(std::int64_t((m_total - m_written) / rate + 0.5)));
             }
         }
@@ -178,7 +180,7 @@ RunOutcome TerminalBoxes::AskConfirmation(const QString& caption, const QString&
     Print(m_streams.err, caption + u'\n' + summary + u'\n');
     if (!m_streams.inIsTerminal) return RunOutcome::NoTerminal;
     // Yes is the default, as in the box.
-    Print(m_streams.err, QCoreApplication::translate("cli", "[Y/n] "));
+    Print(m_streams.err, Cli::tr("[Y/n] "));
     char line[256];
     if (!std::fgets(line, sizeof line, m_streams.in)) {
         Print(m_streams.err, QStringLiteral("\n"));
@@ -193,11 +195,11 @@ RunOutcome TerminalBoxes::AskConfirmation(const QString& caption, const QString&
         case TerminalLocale::Reply::Yes:
             return RunOutcome::GoAhead;
         case TerminalLocale::Reply::No:
-            PrintMessage(m_streams.err, QCoreApplication::translate("cli", "nothing written"));
+            PrintMessage(m_streams.err, Cli::tr("nothing written"));
             break;
         case TerminalLocale::Reply::Unknown:
-            PrintMessage(m_streams.err, QCoreApplication::translate(
-                                            "cli", "not an answer of yes or no: nothing written"));
+            PrintMessage(m_streams.err, Cli::tr(
+                                            "not an answer of yes or no: nothing written"));
             break;
     }
     return RunOutcome::Declined;

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <sys/stat.h>
+
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFontInfo>
@@ -20,6 +22,7 @@
 
 #include "application.h"
 #include "date_picker.h"
+#include "folders.h"
 #include "font_faces.h"
 #include "look.h"
 #include "output_names.h"
@@ -257,9 +260,11 @@ RunSettings MainWindow::TakeRunSettings() const {
 
 void MainWindow::ExecuteClicked() {
     const RunSettings settings = TakeRunSettings();
+    const std::string root = m_options.outputRoot();
     const auto freeSpaceKB = [&] {
-        const std::string root = m_options.outputRoot();
-        return m_options.freeSpaceKB(root, DateFolderPath(root, settings.RunDate));
+        // A root not made yet (the user's folder before the first run) lies on its parent's disk.
+        const std::string measured = IsFolder(root) ? root : FolderOf(root.substr(0, root.size() - 1));
+        return m_options.freeSpaceKB(measured, DateFolderPath(root, settings.RunDate));
     };
     FolderShownBoxes withFolder(*m_boxes, m_options.shownFolder);
     EstimateBoxes& boxes =
@@ -267,6 +272,8 @@ void MainWindow::ExecuteClicked() {
     const Confirmation confirmation =
         ConfirmRun(settings, boxes, freeSpaceKB, m_options.locale.decimalPoint());
     if (!confirmation.GoesAhead()) return;
+    // Made only after Yes, as --output makes it; a failure shows at the run's first folder.
+    mkdir(root.c_str(), 0777);
 
     m_running = true;
     const auto idleAgain = qScopeGuard([this] { m_running = false; });

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <system_error>
 
-int StartThread(std::thread& thread, std::function<void()> body, const ThreadRefusal& refusal) {
+int StartThread(std::thread& thread, const char* role, std::function<void()> body,
+                const ThreadRefusal& refusal) {
     if (refusal) {
-        if (const int error = refusal(); error != 0) return error;
+        if (const int error = refusal(role); error != 0) return error;
     }
     sigset_t all, previous;
     sigfillset(&all);

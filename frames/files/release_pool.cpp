@@ -21,7 +21,7 @@ void ReleasePool::Release(int fd) {
     if (m_threads.size() < kThreads && !m_tried) {
         std::thread thread;
         if (StartThread(
-                thread, [this] { Work(); }, m_refusal) == 0) {
+                thread, "release", [this] { Work(); }, m_refusal) == 0) {
             m_threads.push_back(std::move(thread));
         } else {
             m_tried = true;  // the threads there are do with it

@@ -29,7 +29,7 @@ std::uint64_t SyncThread::Submit(int fd) {
     if (!m_tried && m_idle == 0) {
         std::thread thread;
         if (StartThread(
-                thread, [this] { Work(); }, m_refusal) == 0) {
+                thread, "sync", [this] { Work(); }, m_refusal) == 0) {
             m_threads.push_back(std::move(thread));
         } else {
             m_tried = true;  // the threads there are do with it

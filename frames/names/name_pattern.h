@@ -59,6 +59,9 @@ public:
     NameCharset Charset() const { return m_charset; }
     int FolderLevels() const { return m_folderLevels; }
     unsigned Uses() const { return m_uses; }
+    // Whether its names tell apart two instants of one clock reading (the two passes of an hour
+    // the clocks fall back over): by the offset, the zone or the instant.
+    bool TellsPassesApart() const { return m_uses & (kUsesInstant | kUsesOffset | kUsesZone); }
     // What its folder levels use: the frame's folder changes only with these.
     unsigned FolderUses() const { return m_folderUses; }
     // The longest path it can make, in bytes.

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
@@ -20,7 +23,9 @@ constexpr std::int64_t kLongestWaitNs = 200 * kNsPerMs;
 enum class Waited { Reached, Back, Stop };
 
 // Waits for the clock to reach `deadline`: Back as soon as it shows a time before `floor` (the
-// last turn taken: the clock was stepped back over it), Stop on a stop request.
+// last turn taken: the clock was stepped back over it), Stop on a stop request. A stop request
+// (and the room check with it) is looked at before each wait, never between the last one and
+// what the caller does at the deadline: only the clock is read then.
 Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor,
                const RunContext& run) {
     for (;;) {
@@ -28,7 +33,11 @@ Waited WaitFor(const LiveClock& clock, std::int64_t deadline, std::int64_t floor
         const std::int64_t now = clock.now();
         if (now < floor) return Waited::Back;
         if (now >= deadline) return Waited::Reached;
-        clock.sleepUntil(std::min(deadline, now + kLongestWaitNs));
+        const std::int64_t until = std::min(deadline, now + kLongestWaitNs);
+        clock.sleepUntil(until);
+        // The last wait ended at the deadline, or early (a signal, a step): looked at again.
+        if (until == deadline && clock.now() >= deadline)
+            return run.StopAloneRequested() ? Waited::Stop : Waited::Reached;
     }
 }
 
@@ -53,11 +62,10 @@ void LeadFolders(const LiveTurns& turns, const RunContext& run, FramePublication
     }
 }
 
-// Between two folders made one inside the other before the first frame.
-constexpr std::int64_t kFolderGapNs = 200 * kNsPerMs;
-// A pattern's, of up to eight levels and the start that much later: a watcher that follows each
-// new folder, even a busy one, has its watch on the first before the second appears.
-constexpr std::int64_t kPatternFolderGapNs = 500 * kNsPerMs;
+// Between two folders made one inside the other, and between the last and the first frame in it,
+// where they are made at once (the start, a step of the clock, a suspend): a watcher that adds a
+// watch to each new folder 100 ms after it appears has it in place before anything is made in it.
+constexpr std::int64_t kFolderGapNs = 250 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -69,6 +77,11 @@ struct LiveState {
     int dateMadeFor = -1;  // the day whose date folder was made ahead
     std::string_view stampText;
     std::uint64_t counter = 0;  // the frame's number in a pattern's names
+    // The clock jumped (a step either way, a suspend): the next frame's missing folders are made
+    // one at a time; `levelMadeAt` is when the last of them was.
+    bool jumped = false;
+    bool chainMade = false;  // a folder made since
+    std::int64_t levelMadeAt = std::numeric_limits<std::int64_t>::min();
 
     void Enter(const LiveTurn& turn, const RunContext& run, const Recorder& record) {
         if (turn.day != namesDay) {
@@ -105,7 +118,8 @@ void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunContext
 
 // What became of a turn: taken (its frame published, or its gap's row), or the frame written
 // ahead was too late, or the clock went back, or a stop came.
-enum class Outcome { Taken, Late, Back, Stop };
+// Again: the clock is taken anew at the same turn (its folders are being made).
+enum class Outcome { Taken, Late, Back, Stop, Again };
 
 // What a live run works with, besides the run's own.
 struct Live {
@@ -160,7 +174,7 @@ Outcome TakeFrame(Live& live, const LiveTurn& turn, StampFate fate) {
     return outcome;
 }
 
-// A turn in a gap: waited for, its row recorded when its time comes.
+// A turn in a gap: waited for, its row recorded when its time comes (once in the run).
 Outcome PassGap(Live& live, const LiveTurn& turn) {
     const RunContext& run = live.run;
     const LiveTurn* next = live.turns.NextWritten(0);
@@ -168,7 +182,9 @@ Outcome PassGap(Live& live, const LiveTurn& turn) {
                         run.result.skipped, run.result.rewritten);
     switch (WaitFor(*run.options.live, turn.at, live.state.floor, run)) {
         case Waited::Reached:
-            live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+            if (!live.turns.MetBefore())
+                live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+            live.turns.MarkMet();
             live.record.Flush();
             return Outcome::Taken;
         case Waited::Back:
@@ -180,15 +196,53 @@ Outcome PassGap(Live& live, const LiveTurn& turn) {
 }
 
 // A turn whose time passed before it came (a suspend, a clock stepped on, a disk more than an
-// interval behind): counted, never painted.
+// interval behind): counted, never painted. Only a turn of the run's own from its start, met
+// for the first time: one before the start (a step back showed it) or already written, passed,
+// or recorded is left as it stands.
 void PassPassed(Live& live, const LiveTurn& turn) {
-    if (turn.fate == StampFate::Written) {
-        ++live.run.result.skipped;
-        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
-    } else {
-        live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+    if (!live.turns.BeforeStart() && !live.turns.MetBefore()) {
+        if (turn.fate == StampFate::Written) {
+            ++live.run.result.skipped;
+            live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
+        } else {
+            live.record.NotWritten(*live.state.names, live.state.stampText, turn.fate);
+        }
+        live.turns.MarkMet();
     }
     live.record.Tick();
+}
+
+// After a jump of the clock, the frame's folders that are missing (a new day, a new year, several
+// levels of a pattern) made one at a time, a folder gap after the one above (the start's first
+// level too) and a gap before the frame: Again while they are made, Late when this turn comes too
+// soon after the last (it is skipped, counted), Taken once the frame may be written.
+Outcome FollowFolders(Live& live, const LiveTurn& turn) {
+    LiveState& state = live.state;
+    if (!state.jumped) return Outcome::Taken;
+    const LiveClock& clock = *live.run.options.live;
+    const std::int64_t now = clock.now();
+    struct stat info;
+    const std::string folder(state.names->FrameFolder());
+    if (live.run.options.fileCalls.fstatat(AT_FDCWD, folder.c_str(), &info, 0) != 0) {
+        // The clock gone back over the last folder made: the gap counted from now.
+        if (now < state.levelMadeAt) state.levelMadeAt = now;
+        const bool due = now >= state.levelMadeAt + kFolderGapNs;
+        if (due && !live.files.MakeOneFolder(*state.names)) {
+            state.jumped = false;  // none can be made: the frame's write says why
+            return Outcome::Taken;
+        }
+        if (due) {
+            state.levelMadeAt = clock.now();
+            state.chainMade = true;
+        }
+        const Waited waited =
+            WaitFor(clock, state.levelMadeAt + kFolderGapNs, state.floor, live.run);
+        return waited == Waited::Stop ? Outcome::Stop : Outcome::Again;
+    }
+    state.jumped = false;
+    const bool soon = state.chainMade && turn.at < state.levelMadeAt + kFolderGapNs;
+    state.chainMade = false;
+    return soon ? Outcome::Late : Outcome::Taken;
 }
 
 // A turn of a frame: its folders ahead, its frame, and what it counts as.
@@ -199,12 +253,13 @@ Outcome WriteTurn(Live& live, const LiveTurn& turn, std::int64_t now) {
     const Outcome outcome =
         TakeFrame(live, turn, again ? StampFate::Rewritten : StampFate::Written);
     if (outcome == Outcome::Taken) {
+        if (!result.firstFrame) result.firstFrame = turn.stamp;
+        result.lastFrame = turn.stamp;
         live.turns.MarkWritten();
         ++(again ? result.rewritten : result.written);
         live.run.view.StepProgress();
     } else if (outcome == Outcome::Late) {
-        ++result.skipped;
-        live.record.NotWritten(*live.state.names, live.state.stampText, StampFate::Skipped);
+        PassPassed(live, turn);
     }
     live.record.Flush();
     return outcome;
@@ -216,6 +271,8 @@ void RecordLive(const RunContext& run, FramePublication& files, Recorder& record
     const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
     Live live{run, files, record, *pictures, turns, {}};
     LiveState& state = live.state;
+    state.floor = turns.StartReading();
+    state.levelMadeAt = turns.StartReading();  // the first level's, made at the start
     for (;;) {
         if (run.StopRequested()) {
             run.result.stopped = true;
@@ -226,6 +283,7 @@ void RecordLive(const RunContext& run, FramePublication& files, Recorder& record
         if (now < state.floor) {
             turns.SeekBack(now);
             state.floor = now;
+            state.jumped = true;
         }
         const LiveTurn* turn = turns.Current();
         // Those passed all at once, by this reading of the clock (a day of them after a step).
@@ -233,17 +291,28 @@ void RecordLive(const RunContext& run, FramePublication& files, Recorder& record
             state.Enter(*turn, run, record);
             PassPassed(live, *turn);
             state.floor = turn->at;
+            state.jumped = true;
             turns.Advance();
         }
         if (turn == nullptr) return;
         state.Enter(*turn, run, record);
-        const Outcome outcome =
-            turn->fate != StampFate::Written ? PassGap(live, *turn) : WriteTurn(live, *turn, now);
+        Outcome outcome = Outcome::Taken;
+        if (turn->fate != StampFate::Written) {
+            outcome = PassGap(live, *turn);
+        } else if ((outcome = FollowFolders(live, *turn)) == Outcome::Taken) {
+            outcome = WriteTurn(live, *turn, now);
+        } else if (outcome == Outcome::Late) {
+            // Too soon after its folders: skipped, the clock not yet at it.
+            PassPassed(live, *turn);
+            turns.Advance();
+            continue;
+        }
         if (outcome == Outcome::Stop) {
             run.result.stopped = true;
             return;
         }
-        if (outcome == Outcome::Back) continue;  // the clock's time is taken again
+        // The clock's time is taken again: stepped back, or a folder made meanwhile.
+        if (outcome == Outcome::Back || outcome == Outcome::Again) continue;
         state.floor = turn->at;
         turns.Advance();
     }
@@ -253,22 +322,26 @@ LiveTurns StartLive(const RunContext& run, FramePublication& files, std::int64_t
     const RunOptions& options = run.options;
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
-    from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
     // A pattern's first folders take their moments, one a level, before the first frame.
-    if (options.names)
-        from = std::max(from, LiveStart(*options.live) +
-                                  (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
+    from = options.liveFrom > now
+               ? options.liveFrom
+               : LiveStart(*options.live, options.names ? options.names->FolderLevels() : -1);
     LiveTurns turns(run.settings, options.days, from, options.gaps);
+    turns.SetStartReading(now);
+    turns.SetPassesShareNames(!(options.names && options.names->TellsPassesApart()));
     const LiveTurn* first = turns.NextWritten(0);
     if (first == nullptr) return turns;
     const OutputNames names = NamesOf(*first, run, 1);
     // The folders one inside the other, a moment apart, the first a moment after the date folder
     // made at the run's start: a watcher that follows new folders has each in place in time.
+    // A step back meanwhile ends the waits: the camera follows it, with its folders, from the
+    // turn the clock then shows.
     do {
-        if (WaitFor(*options.live,
-                    options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs),
-                    std::numeric_limits<std::int64_t>::min(), run) == Waited::Stop)
-            return turns;
+        const Waited waited = WaitFor(
+            *options.live,
+            options.live->now() + (options.names ? kPatternFolderGapNs : kFolderGapNs), now, run);
+        if (waited == Waited::Stop) return turns;
+        if (waited == Waited::Back) return turns;
     } while (files.MakeOneFolder(names));
     files.MakeFolders(names);
     return turns;

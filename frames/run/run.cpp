@@ -92,6 +92,7 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
         std::optional<EncodePool> encoders;
         StartEncoders(run, encoders);
         if (encoders) run.encoders = &*encoders;
+        run.stopAlone = &options.stopRequested;
         Dispatch(run, *files, record);
     } catch (Failure& failure) {
         // The manifest lists the frames that are there; one that cannot be finished is
@@ -115,7 +116,10 @@ std::unique_ptr<FramePublication> PublicationOf(const RunContext& run) {
 }
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
-    const QString startText = LongTimeText(view.CurrentTime(), options.locale);
+    const auto timeText = [&options](const QTime& time) {
+        return options.timeText ? options.timeText(time) : LongTimeText(time, options.locale);
+    };
+    const QString startText = timeText(view.CurrentTime());
     view.SetBusyCursor();
     // On a failure or a stop the screen is put back as after a finished run.
     auto restoreOnFailure = qScopeGuard([&view] {
@@ -132,8 +136,15 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
     view.HideProgress();
     view.RestoreCursor();
     if (result.stopped) return result;
-    const QString endText = LongTimeText(view.CurrentTime(), options.locale);
+    const QString endText = timeText(view.CurrentTime());
+    // A live run's span is that of its frames: it starts a moment after the answer, and a clock
+    // stepped meanwhile says nothing of them.
+    const auto timeOf = [&](const FrameStamp& s) {
+        return timeText(QTime(s.hour, s.minute, s.second));
+    };
     view.ShowMessage(QStringLiteral("どうでもいいけど"),
-                     startText + QStringLiteral(" - ") + endText);
+                     result.firstFrame ? timeOf(*result.firstFrame) + QStringLiteral(" - ") +
+                                             timeOf(*result.lastFrame)
+                                       : startText + QStringLiteral(" - ") + endText);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "painting.h"
@@ -22,6 +23,10 @@ struct RunContext {
     RunView& view;
     RunResult& result;
     EncodePool* encoders = nullptr;  // JPEG and PNG: the run's one pool
+    // The stop request alone, without the room check: what a live frame looks at between its
+    // last wait and its rename, where no system call may come.
+    const std::function<bool()>* stopAlone = nullptr;
 
     bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
+    bool StopAloneRequested() const { return stopAlone && *stopAlone && (*stopAlone)(); }
 };

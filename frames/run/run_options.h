@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -92,6 +93,9 @@ struct RunHow {
 // How a run shows and records itself, beside its view.
 struct RunShow {
     QLocale locale;                // for the start and end time texts
+    // The command line's: a time as the locale's own LC_TIME writes it; unset, the window's
+    // long time format of `locale`.
+    std::function<QString(const QTime&)> timeText = {};
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
 };
 
@@ -115,4 +119,8 @@ struct RunResult {
     // back (not in `written`).
     std::int32_t rewritten = 0;
     bool noRoom = false;  // stopped because roomLeft said so
+    // Live: the clock readings of the first and the last frame published, which the completion
+    // text shows; none before the first.
+    std::optional<FrameStamp> firstFrame;
+    std::optional<FrameStamp> lastFrame;
 };

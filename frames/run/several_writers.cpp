@@ -120,7 +120,7 @@ void SeveralWriters::Run() {
     for (int i = 0; i < m_run.plan.writers; ++i) {
         std::thread thread;
         const int error = StartThread(
-            thread, [this] { Writer(); }, m_run.disk.calls.threadStart);
+            thread, "writer", [this] { Writer(); }, m_run.disk.calls.threadStart);
         if (error != 0) {
             // The writers started end after their frame; the run fails with the cause.
             std::lock_guard lock(m_mutex);

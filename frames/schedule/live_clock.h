@@ -6,8 +6,8 @@
 // The real-time clock a live run writes by, in nanoseconds since the epoch.
 struct LiveClock {
     std::function<std::int64_t()> now;
-    // Returns at `deadline` on the clock, or earlier (a signal); the run asks the time again, so
-    // a clock stepped meanwhile moves nothing but the wait.
+    // Returns at `deadline` on the clock (an absolute deadline), or earlier: a signal, or the
+    // clock set meanwhile. The run asks the time again, so a step moves nothing but the wait.
     std::function<void(std::int64_t deadline)> sleepUntil;
 };
 LiveClock SystemLiveClock();
@@ -15,6 +15,12 @@ LiveClock SystemLiveClock();
 // A live stamp whose wait ended this late is skipped, not written late.
 constexpr std::int64_t kLiveLateNs = 500'000'000;
 
+// Between two levels of a names pattern's first folders, made one inside the other before a
+// live run's first frame.
+inline constexpr std::int64_t kPatternFolderGapNs = 500'000'000;
+
 // The earliest instant a live run that starts now may write its first frame at: a second on, so
-// that the folders made for it are there well before it.
-std::int64_t LiveStart(const LiveClock& clock);
+// that the folders made for it are there well before it; with a names pattern of
+// `patternLevels` folder levels (-1: none), a pattern folder gap more for each level and one
+// more. The estimate counts from it as the run does, so the count shown is the count run.
+std::int64_t LiveStart(const LiveClock& clock, int patternLevels = -1);

@@ -33,6 +33,15 @@ std::vector<LiveTurn> TurnsOfDay(const RunSettings& settings, const FrameGaps& g
         if (turns[i].fate == StampFate::Written) next = i;
         turns[i].nextWritten = next;
     }
+    // The two passes of a stamp the clocks fall back over, each the other's twin.
+    std::map<int, std::size_t> first;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const FrameStamp& t = turns[i].stamp;
+        const auto [at, fresh] = first.emplace(t.hour * 3600 + t.minute * 60 + t.second, i);
+        if (fresh) continue;
+        turns[i].twin = at->second;
+        turns[at->second].twin = i;
+    }
     return turns;
 }
 
@@ -44,7 +53,7 @@ LiveTurns::LiveTurns(const RunSettings& settings, int days, std::int64_t from,
                 from) {}
 
 LiveTurns::LiveTurns(int days, DayTurns dayTurns, std::int64_t from)
-    : m_days(days), m_dayTurns(std::move(dayTurns)) {
+    : m_days(days), m_dayTurns(std::move(dayTurns)), m_from(from), m_startReading(from) {
     // The first day with a turn at or after `from`.
     for (m_day = 0; m_day < m_days; ++m_day) {
         const std::vector<LiveTurn>& turns = Day(m_day);
@@ -111,15 +120,35 @@ const LiveTurn* LiveTurns::FirstOfNextDay() const {
     return next.empty() ? nullptr : &next.front();
 }
 
-bool LiveTurns::WrittenBefore() const {
-    const auto found = m_written.find(m_day);
-    return found != m_written.end() && m_index < found->second.size() && found->second[m_index];
+LiveTurns::Met LiveTurns::MetAt(std::size_t index) const {
+    const auto found = m_met.find(m_day);
+    return found != m_met.end() && index < found->second.size() ? found->second[index] : kNotMet;
 }
 
-void LiveTurns::MarkWritten() {
-    std::vector<bool>& written = m_written[m_day];
-    written.resize(Day(m_day).size());
-    written[m_index] = true;
+bool LiveTurns::MetBefore() const { return MetAt(m_index) != kNotMet; }
+
+bool LiveTurns::WrittenBefore() const {
+    const LiveTurn* turn = Current();
+    if (turn == nullptr) return false;
+    return MetAt(m_index) == kWritten ||
+           (m_passesShareNames && turn->twin != LiveTurn::kNoTwin && MetAt(turn->twin) == kWritten);
+}
+
+bool LiveTurns::BeforeStart() const {
+    const LiveTurn* turn = Current();
+    return turn != nullptr && turn->at < m_from;
+}
+
+void LiveTurns::Mark(Met met) {
+    std::vector<Met>& day = m_met[m_day];
+    day.resize(Day(m_day).size(), kNotMet);
+    day[m_index] = met;
+}
+
+void LiveTurns::MarkWritten() { Mark(kWritten); }
+
+void LiveTurns::MarkMet() {
+    if (!MetBefore()) Mark(kPassed);
 }
 
 void LiveTurns::LetGo() {

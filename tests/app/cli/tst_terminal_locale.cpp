@@ -68,13 +68,19 @@ void tst_TerminalLocale::bytesInTheLocalesCharset_data() {
     QTest::addColumn<QString>("codeset");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("UTF-8 as it is") << "UTF-8" << "はい é" << QByteArray("はい é");
-    QTest::newRow("EUC-JP") << "EUC-JP" << "はい: 5" << QByteArray("\xa4\xcf\xa4\xa4: 5");
-    QTest::newRow("ASCII: '?' for each") << "ANSI_X3.4-1968" << "はい é!" << QByteArray("?? ?!");
-    QTest::newRow("Latin-1 keeps what it has") << "ISO-8859-1" << "日本 é" << QByteArray("?? \xe9");
-    QTest::newRow("EUC-JP lacks the emoji") << "EUC-JP" << "a😀b" << QByteArray("a?b");
+    QTest::newRow("UTF-8 as it is") << "UTF-8"
+                                    << "はい é" << QByteArray("はい é");
+    QTest::newRow("EUC-JP") << "EUC-JP"
+                            << "はい: 5" << QByteArray("\xa4\xcf\xa4\xa4: 5");
+    QTest::newRow("ASCII: '?' for each") << "ANSI_X3.4-1968"
+                                         << "はい é!" << QByteArray("?? ?!");
+    QTest::newRow("Latin-1 keeps what it has") << "ISO-8859-1"
+                                               << "日本 é" << QByteArray("?? \xe9");
+    QTest::newRow("EUC-JP lacks the emoji") << "EUC-JP"
+                                            << "a😀b" << QByteArray("a?b");
     QTest::newRow("ISO-2022-JP shifts back at the end")
-        << "ISO-2022-JP" << "xはい" << QByteArray("x\x1b$B$O$$\x1b(B");
+        << "ISO-2022-JP"
+        << "xはい" << QByteArray("x\x1b$B$O$$\x1b(B");
 }
 
 void tst_TerminalLocale::bytesInTheLocalesCharset() {

@@ -60,6 +60,8 @@ private slots:
     void executeTakesThePickersDate();
     void executeStops_data();
     void executeStops();
+    void theUsersFolderIsMadeOnlyAfterYes_data();
+    void theUsersFolderIsMadeOnlyAfterYes();
     void hourBoxOnBadHours();
     void failingRunIsReported();
     void unreadableProgramPathIsReportedAtExecute();
@@ -577,6 +579,38 @@ void tst_MainWindow::executeTakesThePickersDate() {
     QCOMPARE(m_cursorsAtRoot.size(), 2);  // the estimate's, then the run's
     QCOMPARE(m_cursorsAtRoot.last(), int(Qt::WaitCursor));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_MainWindow::theUsersFolderIsMadeOnlyAfterYes_data() {
+    QTest::addColumn<int>("freeKB");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("files");  // under the folder; -1: no folder
+    QTest::newRow("Yes") << kTenGiB << int(QMessageBox::Yes) << 240;
+    QTest::newRow("No") << kTenGiB << int(QMessageBox::No) << -1;
+    QTest::newRow("too little room") << 500000 << int(QMessageBox::Ok) << -1;
+}
+
+// Installed system-wide the tree goes to the user's folder, made only for a run that goes ahead;
+// before that its disk is its parent's.
+void tst_MainWindow::theUsersFolderIsMadeOnlyAfterYes() {
+    QFETCH(int, freeKB);
+    QFETCH(int, answer);
+    QFETCH(int, files);
+    const QString user = m_root->filePath("dayframes");
+    QString measured;
+    MainWindow window(WindowOptions{[user] { return user.toStdString() + '/'; },
+                                    [&](const std::string& root, const std::string&) {
+                                        measured = QString::fromStdString(root);
+                                        return freeKB;
+                                    },
+                                    QLocale("ja_JP"), CaptionFont(96, QStringLiteral("DejaVu Sans")),
+                                    user});
+    window.show();
+    BoxAnswerer boxes({QMessageBox::StandardButton(answer), QMessageBox::Ok});
+    QTest::mouseClick(window.findChild<QPushButton*>("Btn1"), Qt::LeftButton);
+    QCOMPARE(measured, m_root->path() + '/');
+    QCOMPARE(QFileInfo::exists(user), files >= 0);
+    if (files >= 0) QCOMPARE(FilesUnder(user).size(), files);
 }
 
 void tst_MainWindow::executeStops_data() {

@@ -4,8 +4,8 @@
 #include "name_pattern.h"
 #include "name_schedule.h"
 
-// The --names pattern: what it makes of a stamp, what it refuses and why, and the stamps of a
-// schedule that would share a name.
+// The --names pattern: what it makes of a stamp, what it refuses and why, the stamps of a
+// schedule that would share a name and the folders its names make.
 class tst_NamePattern : public QObject {
     Q_OBJECT
 private slots:
@@ -239,67 +239,71 @@ void tst_NamePattern::sharedNames_data() {
     QTest::addColumn<int>("end");
     QTest::addColumn<int>("interval");
     QTest::addColumn<QString>("shared");  // empty: every name apart
+    QTest::addColumn<int>("folders");     // of every level, each once
     const QDate march15(2024, 3, 15);
     QTest::newRow("minutes at 15 s")
         << QByteArray("UTC0") << "%H%M" << march15 << 1 << 0 << 1 << 15
-        << "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name '0000.bmp'";
+        << "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:00:15 share the name '0000.bmp'" << 0;
     QTest::newRow("minutes at 15 s, from 10")
         << QByteArray("UTC0") << "%Y%m%d/%H%M" << march15 << 1 << 10 << 11 << 15
         << "the stamps 2024-03-15 10:00:00 and 2024-03-15 10:00:15 share the name "
-           "'20240315/1000.bmp'";
+           "'20240315/1000.bmp'" << 1;
     QTest::newRow("seconds only, over two minutes")
         << QByteArray("UTC0") << "%S" << march15 << 1 << 0 << 1 << 15
-        << "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:01:00 share the name '00.bmp'";
+        << "the stamps 2024-03-15 00:00:00 and 2024-03-15 00:01:00 share the name '00.bmp'" << 0;
     QTest::newRow("minutes, over days") << QByteArray("UTC0") << "%Y%m%d%H%M" << march15 << 3
                                            << 0 << 24 << 15 << "the stamps 2024-03-15 00:00:00 and "
                                               "2024-03-15 00:00:15 share the name "
-                                              "'202403150000.bmp'";
+                                              "'202403150000.bmp'" << 0;
     QTest::newRow("no date over two days")
         << QByteArray("UTC0") << "%H/%M%S" << march15 << 2 << 5 << 7 << 15
         << "the stamps 2024-03-15 05:00:00 and 2024-03-16 05:00:00 share the name "
-           "'05/0000.bmp'";
+           "'05/0000.bmp'" << 2;
     QTest::newRow("day of the month over two months")
         << QByteArray("UTC0") << "%d/%H%M%S" << QDate(2024, 1, 31) << 32 << 0 << 1 << 15
         << "the stamps 2024-02-01 00:00:00 and 2024-03-01 00:00:00 share the name "
-           "'01/000000.bmp'";
+           "'01/000000.bmp'" << 30;
     QTest::newRow("two-digit year and day of year, a year") << QByteArray("UTC0") << "%y%j%H%M%S"
                                                             << QDate(2023, 12, 31) << 366 << 0 << 1
-                                                            << 15 << "";
+                                                            << 15 << "" << 0;
     QTest::newRow("full stamp, a year at 1 s")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%Y/%m/%d/%H/%M/%S" << QDate(2024, 1, 1)
-        << 366 << 0 << 24 << 1 << "";
+        << 366 << 0 << 24 << 1 << "" << 536203;
     QTest::newRow("a counter names all apart") << QByteArray("UTC0") << "x%N" << march15 << 366 << 0
-                                               << 24 << 1 << "";
+                                               << 24 << 1 << "" << 0;
     QTest::newRow("epoch seconds, a plain day") << QByteArray("UTC0") << "%s" << march15 << 2 << 0
-                                                << 24 << 1 << "";
+                                                << 24 << 1 << "" << 0;
     // At disk speed the hour the clocks skip is dated within the second before the change, as
     // the run dates it: the check names the name the run would write twice.
     QTest::newRow("epoch seconds over the spring gap")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%s" << QDate(2024, 3, 31) << 1 << 0 << 24
         << 15
         << "the stamps 2024-03-31 02:00:00 and 2024-03-31 02:00:15 share the name "
-           "'1711846799.bmp'";
+           "'1711846799.bmp'" << 0;
     QTest::newRow("hour and epoch seconds over the spring gap")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%H/%s" << QDate(2024, 3, 31) << 1 << 2
         << 3 << 15
         << "the stamps 2024-03-31 02:00:00 and 2024-03-31 02:00:15 share the name "
-           "'02/1711846799.bmp'";
+           "'02/1711846799.bmp'" << 1;
     QTest::newRow("the reading and epoch seconds over the spring gap")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%H%M%S-%s" << QDate(2024, 3, 31) << 1
-        << 0 << 24 << 15 << "";
+        << 0 << 24 << 15 << "" << 0;
     QTest::newRow("offset names the fall-back hour apart")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%Y%m%d%H%M%S%z" << QDate(2024, 10, 27)
-        << 1 << 0 << 24 << 1 << "";
+        << 1 << 0 << 24 << 1 << "" << 0;
     QTest::newRow("offset without the hour, a day of change")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%M%S%z" << QDate(2024, 10, 27) << 1 << 0
         << 24 << 15
         << "the stamps 2024-10-27 00:00:00 and 2024-10-27 01:00:00 share the name "
-           "'0000+0200.bmp'";
+           "'0000+0200.bmp'" << 0;
     QTest::newRow("offsets tell summer days from winter days")
         << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "%H%M%S%z" << QDate(2024, 10, 26) << 3
         << 3 << 4 << 15
         << "the stamps 2024-10-27 03:00:00 and 2024-10-28 03:00:00 share the name "
-           "'030000+0100.bmp'";
+           "'030000+0100.bmp'" << 0;
+    // A counter in a folder level: a folder for every frame.
+    QTest::newRow("a counter in a folder") << QByteArray("UTC0") << "%Y%m%d/%N/f" << march15 << 1
+                                           << 0 << 1 << 15 << "" << 1 + 240;
 }
 
 void tst_NamePattern::sharedNames() {
@@ -311,6 +315,7 @@ void tst_NamePattern::sharedNames() {
     QFETCH(int, end);
     QFETCH(int, interval);
     QFETCH(QString, shared);
+    QFETCH(int, folders);
     const ZoneForTest inZone(zone);
     QString problem;
     const NamePattern parsed =
@@ -323,6 +328,7 @@ void tst_NamePattern::sharedNames() {
     settings.IntervalSeconds = std::uint8_t(interval);
     const std::optional<SharedName> found = FirstSharedName(parsed, settings, days);
     QCOMPARE(found ? SharedNameText(*found) : QString(), shared);
+    QCOMPARE(CountNameFolders(parsed, settings, days), folders);
 }
 
 QTEST_GUILESS_MAIN(tst_NamePattern)

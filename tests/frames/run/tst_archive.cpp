@@ -275,6 +275,8 @@ void tst_Archive::manifestListsExactlyTheFramesThere_data() {
     // Replaced frames synced together: those before the failure reach their names first.
     QTest::newRow("a replacing frame's write fails") << "fail replacing" << 45;
     QTest::newRow("a replacing frame's rename fails") << "fail rename" << 45;
+    // Those synced in the same batch after it are taken from their names again.
+    QTest::newRow("a fresh frame's sync fails") << "fail sync" << 25;
     QTest::newRow("live, stopped") << "live stop" << 12;
 }
 
@@ -301,7 +303,7 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
     RecordingView view;
     int writes = 0;
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        if (ending.startsWith("fail") && ending != "fail rename" && ++writes == n + 1) {
+        if ((ending == "fail" || ending == "fail replacing") && ++writes == n + 1) {
             errno = EIO;
             return -1;
         }
@@ -315,6 +317,14 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
             return -1;
         }
         return ::renameat2(a, from, b, to, flags);
+    };
+    int syncs = 0;
+    options.fileCalls.fdatasync = [&](int fd) {
+        if (ending == "fail sync" && ++syncs == n + 1) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
     };
     FakeClock fake;
     fake.now = LocalNs(s.RunDate, 8, 0, 0) - 5 * kNs;

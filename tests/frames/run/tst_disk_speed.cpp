@@ -24,6 +24,7 @@
 #include "failure.h"
 #include "font_faces.h"
 #include "live_clocks.h"
+#include "manifest.h"
 #include "name_pattern.h"
 #include "output_names.h"
 #include "painting.h"
@@ -32,6 +33,7 @@
 #include "run.h"
 #include "scratch_file_system.h"
 #include "test_support.h"
+#include "thread_start.h"
 
 namespace {
 
@@ -155,30 +157,62 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit_data() {
     QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("spare");  // descriptors the process may open beyond those it has
     QTest::addColumn<int>("bound");  // old files the run may hold at once
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("hours");       // from 08:00
+    QTest::addColumn<QString>("refused");  // the role of the thread that cannot start, and
+    QTest::addColumn<int>("which");        // which of them (from 1)
+    const int bmp = int(FrameFileFormat::Bmp), jpeg = int(FrameFileFormat::Jpeg),
+              png = int(FrameFileFormat::Png);
     for (const QString& fs : kScratchFileSystems) {
         const QByteArray on = (", " + fs).toUtf8();
         // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-        QTest::newRow("none to spare" + on) << fs << 4 << 0;
+        QTest::newRow("none to spare" + on) << fs << 4 << 0 << bmp << 1 << 1 << "" << 0;
         // Beyond those, 16 left to the program and 4 to the writer.
-        QTest::newRow("a few" + on) << fs << 25 << 4;
-        QTest::newRow("plenty" + on) << fs << 200 << 179;
+        QTest::newRow("a few" + on) << fs << 25 << 4 << bmp << 1 << 1 << "" << 0;
+        QTest::newRow("plenty" + on) << fs << 200 << 179 << bmp << 1 << 1 << "" << 0;
+        // Two writers (an hour each), 4 descriptors each beside the lock: a budget counted for
+        // one writer over-commits.
+        QTest::newRow("jpeg --jobs 8, two writers" + on)
+            << fs << 30 << 5 << jpeg << 8 << 2 << "" << 0;
+        QTest::newRow("png --jobs 8, two writers" + on)
+            << fs << 30 << 5 << png << 8 << 2 << "" << 0;
+        QTest::newRow("bmp --jobs 8, two writers" + on)
+            << fs << 30 << 5 << bmp << 8 << 2 << "" << 0;
     }
+    // A thread that cannot start fails the run with its cause, once, at a whole frame; one of
+    // the pools that only helps the writers does without it.
+    const QString fs = kScratchFileSystems.first();
+    QTest::newRow("the second writer cannot start")
+        << fs << 200 << 0 << jpeg << 8 << 2 << "writer" << 2;
+    QTest::newRow("an encoder cannot start") << fs << 200 << 0 << png << 8 << 2 << "encoder" << 3;
+    QTest::newRow("no sync thread") << fs << 200 << 0 << bmp << 8 << 2 << "sync" << 1;
+    QTest::newRow("no release thread") << fs << 200 << 0 << bmp << 1 << 1 << "release" << 1;
 }
 
 // Replacing old frames off the loop never costs a frame when descriptors are scarce: the run
 // holds no more old files than it can spare, so no call ever meets a full descriptor table, and
-// every frame is whole.
+// every frame is whole. A writer or an encoder that cannot start ends the run with that cause
+// alone, every frame whole and the manifest listing exactly the frames it wrote.
 void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     QFETCH(QString, fileSystem);
     QFETCH(int, spare);
     QFETCH(int, bound);
+    QFETCH(int, format);
+    QFETCH(int, jobs);
+    QFETCH(int, hours);
+    QFETCH(QString, refused);
+    QFETCH(int, which);
     const ScratchFileSystem scratch(fileSystem);
     if (!scratch.SkipReason().isEmpty()) QSKIP(qPrintable(scratch.SkipReason()));
     const QString root = scratch.Path();
     RunSettings s = EightToTen();
-    s.EndHour = 9;
+    s.EndHour = std::uint8_t(8 + hours);
+    RunOptions options = Options(root);
+    options.fileFormat = FrameFileFormat(format);
+    options.jobs = jobs;
     RecordingView first;
-    RunFrames(s, first, Options(root));
+    RunFrames(s, first, options);
     const QMap<QString, size_t> fresh = TreeDigest(root);
 
     // The pool's closers wait until the run has handed over all it may hold (as on a disk whose
@@ -190,7 +224,6 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     int held = 0;
     int mostHeld = 0;
     int tableFull = 0;
-    RunOptions options = Options(root);
     options.fileCalls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         const int fd = ::openat(folder, name, flags, mode);
         std::lock_guard lock(mutex);
@@ -210,6 +243,15 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
         }
         return ::close(fd);
     };
+    int started = 0;  // of the refused role
+    options.fileCalls.threadStart = [&](const char* role) {
+        std::lock_guard lock(mutex);
+        return refused == role && ++started == which ? EAGAIN : 0;
+    };
+    const QString manifestPath = root + "/../manifest.csv";
+    FILE* file = std::fopen(qPrintable(manifestPath), "w");
+    Manifest manifest(file, manifestPath, [] { return 0; });
+    options.manifest = &manifest;
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -217,13 +259,26 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
     low.rlim_cur = LimitLeaving(spare);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
     RecordingView second;
-    const QString failure = FailureOfRun(second, options, s);
+    QString failure;
+    try {
+        RunFrames(s, second, options);
+    } catch (const Failure& f) {
+        failure = f.Text() + (f.Detail().isEmpty() ? "" : "|" + f.Detail()) +
+                  (f.Also() ? "|" + f.Also()->Text() : "");
+    }
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::fclose(file);
 
-    QCOMPARE(failure, QString());
+    const bool fails = refused == "writer" || refused == "encoder";
+    QCOMPARE(failure, fails ? ThreadFailure(EAGAIN).Text() : QString());
     QCOMPARE(tableFull, 0);
-    QCOMPARE(mostHeld, bound);
+    if (!fails && refused.isEmpty()) QCOMPARE(mostHeld, bound);
     QCOMPARE(TreeDigest(root), fresh);
+    const QByteArray rows = ReadAll(manifestPath);
+    QVERIFY2(rows.endsWith("\r\n"), rows.right(80).constData());
+    QCOMPARE(int(rows.count(",written\r\n")), second.steps);
+    QCOMPARE(second.steps, fails ? second.steps : fresh.size());
+    if (refused == "encoder") QCOMPARE(second.steps, 0);
 }
 
 // A disk whose room comes back only when the old frames' blocks are freed: each write that finds

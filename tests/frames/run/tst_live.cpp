@@ -207,6 +207,8 @@ void tst_Live::liveRunStartedAfterItsFirstDayRecordsTheNext() {
     const QStringList files = FilesUnder(m_dir->path());
     QCOMPARE(files.size(), 720);
     QCOMPARE(files.first(), QStringLiteral("240316/24031623/240316230000.bmp"));
+    // The completion text spans the frames, whatever the clock read around them.
+    QCOMPARE(view.calls.last(), QStringLiteral("message どうでもいいけど|23:00:00 - 23:59:55"));
 }
 
 
@@ -219,7 +221,7 @@ void tst_Live::liveStampsAreWhatTheLocalClockShows_data() {
     QTest::addColumn<qint64>("startsAt");       // UTC ns: the run, after it
     QTest::addColumn<qint64>("stopsAt");        // UTC ns
     QTest::addColumn<QString>("firstWritten");  // HHMMSS of the first frames published, in order
-    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("written");  // frames published, rewritten ones too
     QTest::addColumn<int>("onDisk");
     QTest::addColumn<int>("planned");  // the run's count, from its start
     QTest::addColumn<int>("estimated");
@@ -250,7 +252,7 @@ void tst_Live::liveStampsAreWhatTheLocalClockShows_data() {
         << UtcNs(newYork, 6, 59, 50) << UtcNs(newYork, 7, 0, 16)
         << "015955 030000 030005 030010 030015" << 5 << 5 << 721 << 721;
     // 03:00 CEST is 02:00 CET: the hour 02 comes twice, its frames written in both passes, the
-    // second replacing the first; then 03:00 CET.
+    // second replacing the first (rewritten, as after a step back); then 03:00 CET.
     const QDate autumn(2026, 10, 25);
     QTest::newRow("Berlin, fall back")
         << QByteArray("Europe/Berlin") << autumn << 2 << 4 << UtcNs(autumn, 0, 59, 50)
@@ -305,8 +307,10 @@ void tst_Live::liveStampsAreWhatTheLocalClockShows() {
 
     QVERIFY(result.stopped);
     QCOMPARE(published.mid(0, int(firstWritten.count(u' ')) + 1).join(u' '), firstWritten);
-    QCOMPARE(result.written, written);
     QCOMPARE(published.size(), written);
+    QCOMPARE(result.written + result.rewritten, written);
+    // A name replaced by a later frame of the run is counted rewritten.
+    QCOMPARE(result.rewritten, written - onDisk);
     QCOMPARE(result.skipped, 0);
     QCOMPARE(result.planned, planned);
     QCOMPARE(FilesUnder(m_dir->path()).size(), onDisk);

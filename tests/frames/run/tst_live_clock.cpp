@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -24,6 +25,7 @@ constexpr std::int64_t kMs = 1'000'000;
 // while the disk works).
 struct SteppedClock {
     std::int64_t now = 0;
+    std::int64_t steady = 0;  // the time that passed, whatever the steps
     std::deque<std::int64_t> atSleeps;  // taken one at each wait once armed
     std::int64_t inWrite = 0;           // taken at the next write once armed
     bool armed = false;
@@ -35,10 +37,19 @@ struct SteppedClock {
                         atSleeps.pop_front();
                         return;
                     }
+                    steady += std::max<std::int64_t>(deadline - now, 0);
                     now = std::max(now, deadline);
                 }};
     }
 };
+
+// The folder `name` in the folder open at `fd` (or the path itself), without a trailing "/.".
+QString FolderOf(int fd, const char* name) {
+    QString folder = QString::fromLocal8Bit(name);
+    if (fd != AT_FDCWD)
+        folder = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget() + '/' + folder;
+    return QDir::cleanPath(folder);
+}
 
 // The frame names' HHMMSS.
 QString TimeOfName(const char* name) { return QString::fromLatin1(name).mid(6, 6); }
@@ -91,8 +102,13 @@ void tst_LiveClock::followsTheClock_data() {
         << 1 << 6 << L{-30000} << 0LL
         << "100005 100010 100015 100020 100025 100030 100000 100005 100010 100015 100020 100025"
         << 0 << 5 << 13;
+    // Its hour folder made then, 09:00:15 is too soon after it; before the run's start, it is
+    // not counted.
     QTest::newRow("back 1 h") << 1 << 3 << L{-3600'000} << 0LL
-                              << "100005 100010 100015 090015 090020 090025" << 0 << 0 << 7;
+                              << "100005 100010 100015 090020 090025 090030" << 0 << 0 << 7;
+    // To 08:00:15, before the day's first stamp: from 09:00:00 on.
+    QTest::newRow("back 2 h") << 1 << 3 << L{-7200'000} << 0LL
+                              << "100005 100010 100015 090000 090005 090010" << 0 << 0 << 7;
     // On 29.5 s while waiting for 10:00:20: five stamps passed, none painted but the one ready.
     QTest::newRow("forward 30 s") << 1 << 3 << L{29'500} << 0LL
                                   << "100005 100010 100015 100045 100050 100055" << 5 << 0 << 7;
@@ -112,6 +128,20 @@ void tst_LiveClock::followsTheClock_data() {
         << 1 << 3 << L{30'000, -30'000} << 0LL
         << "100005 100010 100015 100045 100015 100020 100025 100030 100035 100040 100045" << 5
         << 2 << 13;
+    // Before the first frame, while its folders are made: followed as after it, from the stamps
+    // the clock shows then (before the run's start: written, not rewritten).
+    QTest::newRow("back 10 s before the first frame")
+        << 1 << 0 << L{-10'000} << 0LL << "095955 100000 100005 100010 100015 100020" << 0 << 0
+        << 6;
+    QTest::newRow("back 1 h before the first frame")
+        << 1 << 0 << L{-3600'000} << 0LL << "090005 090010 090015 090020 090025 090030" << 0 << 0
+        << 6;
+    // Back a day (none of the run's: dark), then on again past where it was: only the run's own
+    // stamps from its start that it never wrote are skipped, not those before its start nor
+    // those written before the step.
+    QTest::newRow("back 1 day, on 1 day")
+        << 1 << 3 << L{-86400'000, 86400'000 + 15'000} << 0LL
+        << "100005 100010 100015 100030 100035 100040" << 2 << 0 << 7;
 }
 
 // A live PNG run of 09-12 at 5 s from 10:00:02, the clock stepped after its third frame (or
@@ -137,6 +167,7 @@ void tst_LiveClock::followsTheClock() {
     clock.now = LocalNs(s.RunDate, 10, 0, 2);
     for (const qint64 ms : atSleeps) clock.atSleeps.push_back(ms * kMs);
     clock.inWrite = inWrite * kMs;
+    clock.armed = after == 0;
     const LiveClock live = clock.Clock();
     RunOptions options = TestRunOptions(m_dir->filePath("out"));
     options.live = &live;
@@ -151,7 +182,10 @@ void tst_LiveClock::followsTheClock() {
         return ::renameat2(a, from, b, to, f);
     };
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
-        if (clock.armed && clock.inWrite != 0) clock.now += std::exchange(clock.inWrite, 0);
+        if (clock.armed && clock.inWrite != 0) {
+            clock.steady += clock.inWrite;
+            clock.now += std::exchange(clock.inWrite, 0);
+        }
         return ::writev(fd, parts, count);
     };
     int encoded = 0;
@@ -161,6 +195,27 @@ void tst_LiveClock::followsTheClock() {
         encoder.Encode(raster, time, file);
     };
     options.stopRequested = [&] { return names.size() >= frames; };
+    // Each folder made a folder gap or more before a folder is made in it or a frame reaches its
+    // name in it, whatever the clock did: a watcher that follows new folders sees every frame.
+    QMap<QString, std::int64_t> madeAt;
+    QStringList tooSoon;
+    const auto soonAfter = [&](const QString& folder, const QString& what) {
+        if (madeAt.contains(folder) && clock.steady - madeAt[folder] < 200 * kMs)
+            tooSoon << QStringLiteral("%1 %2 ms after its folder").arg(what).arg(
+                           (clock.steady - madeAt[folder]) / kMs);
+    };
+    options.fileCalls.mkdirat = [&](int parent, const char* name, mode_t mode) {
+        const QString folder = FolderOf(parent, name);
+        soonAfter(QFileInfo(folder).path(), folder);
+        madeAt[folder] = clock.steady;
+        return ::mkdirat(parent, name, mode);
+    };
+    const auto renamed = options.fileCalls.renameat2;
+    options.fileCalls.renameat2 = [&, renamed](int a, const char* from, int b, const char* to,
+                                               unsigned f) {
+        soonAfter(FolderOf(b, "."), QString::fromLatin1(to));
+        return renamed(a, from, b, to, f);
+    };
     const QString manifestPath = m_dir->filePath("manifest.csv");
     FILE* file = std::fopen(qPrintable(manifestPath), "w");
     {
@@ -183,6 +238,7 @@ void tst_LiveClock::followsTheClock() {
     QCOMPARE(statuses.value("skipped"), skipped);
     // Every frame whole at its name, nothing else left in the tree.
     QCOMPARE(FilesUnder(m_dir->filePath("out")).size(), frames - rewritten);
+    QVERIFY2(tooSoon.isEmpty(), qPrintable(tooSoon.join(u'\n')));
 }
 
 void tst_LiveClock::theRenameIsTheOnlyCallAfterTheStamp_data() {
@@ -239,6 +295,11 @@ void tst_LiveClock::theRenameIsTheOnlyCallAfterTheStamp() {
     c.renameat2 = [&, system](int a, const char* f, int b, const char* t, unsigned fl) {
         note("rename " + TimeOfName(t));
         return system.renameat2(a, f, b, t, fl);
+    };
+    // The disk's room is looked at before the last wait, not between it and the rename.
+    options.roomLeft = [&] {
+        note("room");
+        return true;
     };
     int renames = 0;
     options.stopRequested = [&] {

@@ -5,7 +5,7 @@
 #include "format_kb.h"
 
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
-                   std::int64_t freeKB, const QString& decimalSeparator, std::int64_t encodedKB) {
+                   std::int64_t freeKB, const SizeStyle& sizes, std::int64_t encodedKB) {
     const QString depth = encodedKB == 0
                               ? QCoreApplication::translate("dayframes", format.depthText)
                               : QCoreApplication::translate("dayframes", "%1bit画像:1枚あたり%2KB")
@@ -14,9 +14,9 @@ QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int6
     return QCoreApplication::translate("dayframes", format.sizeText) + depth + u'\n' +
            QString::number(frameCount) +
            QCoreApplication::translate("dayframes", "枚の合計サイズ:") +
-           FormatKB(totalKB, decimalSeparator) + u'\n' + u'\n' +
+           FormatSize(totalKB, sizes) + u'\n' + u'\n' +
            QCoreApplication::translate("dayframes", "ハードディスクの残:") +
-           FormatKB(freeKB, decimalSeparator);
+           FormatSize(freeKB, sizes);
 }
 
 FolderShownBoxes::FolderShownBoxes(EstimateBoxes& boxes, const QString& folder)
@@ -37,7 +37,7 @@ std::int64_t BmpFrameBytes(const FrameFormat& format) {
 }
 
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
-                        const QString& decimalSeparator,
+                        const SizeStyle& sizes,
                         const std::function<std::int32_t()>& countFrames,
                         std::int64_t encodedBytes) {
     using Outcome = Confirmation::Outcome;
@@ -55,7 +55,7 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
     const RunRoom tightest =
         room(encodedBytes != 0 ? encodedBytes : BmpFrameBytes(format), frameCount);
     const QString summary =
-        RunSummary(format, frameCount, totalKB, tightest.freeKB, decimalSeparator, encodedKB);
+        RunSummary(format, frameCount, totalKB, tightest.freeKB, sizes, encodedKB);
 
     if (tightest.freeKB - tightest.neededKB < kFreeMarginKB) {
         boxes.ShowRefusal(QCoreApplication::translate("dayframes", "無茶だ、やめろ"), summary);
@@ -68,11 +68,11 @@ Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const
 
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                         const std::function<std::int32_t()>& freeSpaceKB,
-                        const QString& decimalSeparator,
+                        const SizeStyle& sizes,
                         const std::function<std::int32_t()>& countFrames) {
     // The window's check: the format's figure, as its summary shows it.
     const RoomQuery oneDisk = [&](std::int64_t, std::int32_t frameCount) {
         return RunRoom{freeSpaceKB(), std::int64_t(FrameFormatOf(settings).kbPerFrame) * frameCount};
     };
-    return ConfirmRun(settings, boxes, oneDisk, decimalSeparator, countFrames);
+    return ConfirmRun(settings, boxes, oneDisk, sizes, countFrames);
 }

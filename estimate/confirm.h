@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format_kb.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -64,8 +66,7 @@ struct Confirmation {
 // The four lines of the summary, joined by LF alone. `encodedKB`: the size of a frame encoded
 // (JPEG, PNG) in place of the format's figure; 0 for BMP.
 QString RunSummary(const FrameFormat& format, std::int32_t frameCount, std::int64_t totalKB,
-                   std::int64_t freeKB, const QString& decimalSeparator,
-                   std::int64_t encodedKB = 0);
+                   std::int64_t freeKB, const SizeStyle& sizes, std::int64_t encodedKB = 0);
 
 // The room a run is held to: the free space of the disk where the least would stay free after
 // it, and what the run takes there.
@@ -86,12 +87,12 @@ std::int64_t BmpFrameBytes(const FrameFormat& format);
 // one day (several days, or a live run from now on); by default CountFrames(settings).
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes,
                         const std::function<std::int32_t()>& freeSpaceKB,
-                        const QString& decimalSeparator,
+                        const SizeStyle& sizes,
                         const std::function<std::int32_t()>& countFrames = {});
 // The same, held to the room on each disk the run writes to (several dates, some on disks of
 // their own), the summary showing the tightest. A frame is `encodedBytes` (JPEG, PNG; shown in
 // KiB, rounded up), or with 0 a BMP: the format's figure shown, its bytes held to the room.
 Confirmation ConfirmRun(const RunSettings& settings, EstimateBoxes& boxes, const RoomQuery& room,
-                        const QString& decimalSeparator,
+                        const SizeStyle& sizes,
                         const std::function<std::int32_t()>& countFrames = {},
                         std::int64_t encodedBytes = 0);

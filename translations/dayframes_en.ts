@@ -362,5 +362,17 @@ end it after the frame being written.
         <source>保存先:</source>
         <translation>Written to: </translation>
     </message>
+    <message>
+        <source>%1KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>%1MB</source>
+        <translation>%1 MB</translation>
+    </message>
 </context>
 </TS>

@@ -378,5 +378,21 @@ end it after the frame being written.
         <source>Canvas に対する描画ができません</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>スレッドを開始できません (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

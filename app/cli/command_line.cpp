@@ -23,6 +23,7 @@
 #include "run_plan.h"
 #include "run_threads.h"
 #include "room_watch.h"
+#include "run_checks.h"
 #include "stop_signals.h"
 
 namespace {
@@ -127,20 +128,6 @@ QFont CaptionFontOf(const CommandOptions& options, const QLocale& locale) {
     return CaptionFont(kLayoutPpi, locale);
 }
 
-// A pattern whose paths the system cannot take under `root`, or that names two stamps of the
-// schedule alike, is refused before anything is asked.
-void CheckNames(const CommandOptions& options, const std::string& root) {
-    QString problem = options.namePattern.PathProblem(root.size());
-    if (problem.isEmpty())
-        problem = ZoneNameProblem(options.namePattern, options.settings, options.run.days);
-    if (problem.isEmpty()) {
-        if (const auto shared =
-                FirstSharedName(options.namePattern, options.settings, options.run.days))
-            problem = SharedNameText(*shared);
-    }
-    if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
-}
-
 // The process's zone is UTC while it lives: the clock's readings, the stamps, their names and
 // file times all follow it.
 class UtcZone {
@@ -165,6 +152,11 @@ private:
     QByteArray m_saved;
 };
 
+// The folder levels of the run's names pattern, -1 without one: the live start waits for them.
+int PatternLevels(const CommandOptions& options) {
+    return options.namePattern.IsEmpty() ? -1 : options.namePattern.FolderLevels();
+}
+
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
@@ -173,6 +165,9 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
+    run.timeText = [locale = context.streams.locale](const QTime& time) {
+        return locale.TimeText(time);
+    };
     run.fileCalls = context.fileCalls;
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     // Without --jobs the plan takes the cores; its writers are the plan's either way.
@@ -185,7 +180,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
         // question.
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
     }
     return run;
 }
@@ -219,7 +214,8 @@ void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int
     const std::int64_t kbPerFrame = encodedKB != 0 ? encodedKB : format.kbPerFrame;
     PrintMessage(streams.err, QCoreApplication::translate("dayframes", "無茶だ、やめろ") + u'\n' +
                                   RunSummary(format, result.planned, result.planned * kbPerFrame,
-                                             freeKB, locale.decimalPoint(), encodedKB));
+                                             freeKB, SizeStyle(locale.decimalPoint(), true),
+                                             encodedKB));
 }
 
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
@@ -233,6 +229,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
+    CheckFileTimes(options, context, root);
     QString threadsUsed;
     RunOptions run = RunOptionsOf(options, context, root, threadsUsed);
     // Standard output holds the manifest alone when it is there.
@@ -256,7 +253,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     if (IsEncoded(run.fileFormat))
         encodedBytes = EncodedFrameBytes(settings, run, CaptionGlyphs(run.captionFont));
     const Confirmation confirmation =
-        ConfirmRun(settings, boxes, tightest, context.locale.decimalPoint(),
+        ConfirmRun(settings, boxes, tightest, SizeStyle(context.locale.decimalPoint(), true),
                    [&] { return CountRunFrames(settings, run); }, encodedBytes);
     if (confirmation.outcome == Confirmation::Outcome::EstimateShown && manifestFile) {
         Manifest planned(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
@@ -267,7 +264,7 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
     // Asked: counted again from the answer on, and nothing may be left by then. With --yes the
     // run starts at the instant the summary counted from.
     if (options.live && options.Given() == TerminalBoxes::Given::Ask) {
-        run.liveFrom = LiveStart(context.clock);
+        run.liveFrom = LiveStart(context.clock, PatternLevels(options));
         if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
     }
     if (output) output->Keep();

@@ -3,10 +3,13 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <regex.h>
+#include <wchar.h>
 #include <strings.h>
 
 #include <QVector>
 #include <cerrno>
+#include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -90,6 +93,17 @@ std::string TerminalLocale::Encoded(const QString& text) const {
     }
     converter.Finish(bytes);
     return bytes;
+}
+
+QString TerminalLocale::TimeText(const QTime& time) const {
+    std::tm fields{};
+    fields.tm_hour = time.hour();
+    fields.tm_min = time.minute();
+    fields.tm_sec = time.second();
+    // Wide characters: the text whatever the locale's charset.
+    wchar_t text[64];
+    const std::size_t n = wcsftime_l(text, std::size(text), L"%X", &fields, m_ctype.get());
+    return n > 0 ? QString::fromWCharArray(text, qsizetype(n)) : time.toString(u"HH:mm:ss");
 }
 
 TerminalLocale::Reply TerminalLocale::ReplyOf(const std::string& answer) const {

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <QString>
+#include <QTime>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
 
     // `text` in the codeset, '?' for each character it cannot hold.
     std::string Encoded(const QString& text) const;
+
+    // A time of day as the locale writes it (strftime's %X: "08:21:42", "08時21分42秒").
+    QString TimeText(const QTime& time) const;
 
     enum class Reply { Yes, No, Unknown };
     // An answer's bytes, its line end and surrounding blanks removed, by the locale's expressions.

@@ -48,6 +48,7 @@ TerminalStreams SystemTerminalStreams() {
                                 .count());
     };
     streams.locale = TerminalLocale::System();
+    streams.timeOfDay = [] { return QTime::currentTime(); };
     return streams;
 }
 
@@ -79,7 +80,7 @@ void PrintMessage(FILE* stream, const QString& text) {
 
 TerminalRunView::TerminalRunView(const TerminalStreams& streams) : m_streams(streams) {}
 
-QTime TerminalRunView::CurrentTime() { return QTime::currentTime(); }
+QTime TerminalRunView::CurrentTime() { return m_streams.timeOfDay(); }
 
 void TerminalRunView::ShowProgress() {
     m_recent.clear();

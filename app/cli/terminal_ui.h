@@ -24,6 +24,7 @@ struct TerminalStreams {
     std::function<int()> columns;            // the terminal's width, asked as the line is drawn
     std::function<std::int64_t()> steadyMs;  // a clock for rates, never stepped
     TerminalLocale locale;                   // the bytes written, and yes and no read
+    std::function<QTime()> timeOfDay;        // the closing line's, as the clock shows it
 };
 
 // The real terminal: its width from standard error, the monotonic clock.

@@ -66,9 +66,6 @@ void LeadFolders(const LiveTurns& turns, const RunContext& run, FrameFiles& file
 // where they are made at once (the start, a step of the clock, a suspend): a watcher that adds a
 // watch to each new folder 100 ms after it appears has it in place before anything is made in it.
 constexpr std::int64_t kFolderGapNs = 250 * kNsPerMs;
-// A pattern's, of up to eight levels and the start that much later: a watcher that follows each
-// new folder, even a busy one, has its watch on the first before the second appears.
-constexpr std::int64_t kPatternFolderGapNs = 500 * kNsPerMs;
 
 // Where a live run stands: the names of its current turn, and the last turn it took.
 struct LiveState {
@@ -325,11 +322,10 @@ LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from
     const RunOptions& options = run.options;
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();
-    from = options.liveFrom > now ? options.liveFrom : LiveStart(*options.live);
     // A pattern's first folders take their moments, one a level, before the first frame.
-    if (options.names)
-        from = std::max(from, LiveStart(*options.live) +
-                                  (options.names->FolderLevels() + 1) * kPatternFolderGapNs);
+    from = options.liveFrom > now
+               ? options.liveFrom
+               : LiveStart(*options.live, options.names ? options.names->FolderLevels() : -1);
     LiveTurns turns(run.settings, options.days, from, options.gaps);
     turns.SetStartReading(now);
     turns.SetPassesShareNames(!(options.names && options.names->TellsPassesApart()));

@@ -105,7 +105,10 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
 }  // namespace
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
-    const QString startText = LongTimeText(view.CurrentTime(), options.locale);
+    const auto timeText = [&options](const QTime& time) {
+        return options.timeText ? options.timeText(time) : LongTimeText(time, options.locale);
+    };
+    const QString startText = timeText(view.CurrentTime());
     view.SetBusyCursor();
     // On a failure or a stop the screen is put back as after a finished run.
     auto restoreOnFailure = qScopeGuard([&view] {
@@ -122,11 +125,11 @@ RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions
     view.HideProgress();
     view.RestoreCursor();
     if (result.stopped) return result;
-    const QString endText = LongTimeText(view.CurrentTime(), options.locale);
+    const QString endText = timeText(view.CurrentTime());
     // A live run's span is that of its frames: it starts a moment after the answer, and a clock
     // stepped meanwhile says nothing of them.
     const auto timeOf = [&](const FrameStamp& s) {
-        return LongTimeText(QTime(s.hour, s.minute, s.second), options.locale);
+        return timeText(QTime(s.hour, s.minute, s.second));
     };
     view.ShowMessage(QStringLiteral("どうでもいいけど"),
                      result.firstFrame ? timeOf(*result.firstFrame) + QStringLiteral(" - ") +

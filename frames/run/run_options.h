@@ -89,6 +89,9 @@ struct RunHow {
 // How a run shows and records itself, beside its view.
 struct RunShow {
     QLocale locale;                // for the start and end time texts
+    // The command line's: a time as the locale's own LC_TIME writes it; unset, the window's
+    // long time format of `locale`.
+    std::function<QString(const QTime&)> timeText = {};
     Manifest* manifest = nullptr;  // a row for each stamp the run reaches
 };
 

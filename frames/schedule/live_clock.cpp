@@ -76,4 +76,7 @@ LiveClock SystemLiveClock() {
             }};
 }
 
-std::int64_t LiveStart(const LiveClock& clock) { return clock.now() + kFolderLeadNs; }
+std::int64_t LiveStart(const LiveClock& clock, int patternLevels) {
+    const std::int64_t pattern = patternLevels >= 0 ? (patternLevels + 1) * kPatternFolderGapNs : 0;
+    return clock.now() + kFolderLeadNs + pattern;
+}

@@ -15,6 +15,12 @@ LiveClock SystemLiveClock();
 // A live stamp whose wait ended this late is skipped, not written late.
 constexpr std::int64_t kLiveLateNs = 500'000'000;
 
+// Between two levels of a names pattern's first folders, made one inside the other before a
+// live run's first frame.
+inline constexpr std::int64_t kPatternFolderGapNs = 500'000'000;
+
 // The earliest instant a live run that starts now may write its first frame at: a second on, so
-// that the folders made for it are there well before it.
-std::int64_t LiveStart(const LiveClock& clock);
+// that the folders made for it are there well before it; with a names pattern of
+// `patternLevels` folder levels (-1: none), a pattern folder gap more for each level and one
+// more. The estimate counts from it as the run does, so the count shown is the count run.
+std::int64_t LiveStart(const LiveClock& clock, int patternLevels = -1);

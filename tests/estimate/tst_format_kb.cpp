@@ -7,6 +7,8 @@ class tst_FormatKB : public QObject {
 private slots:
     void formatKB_data();
     void formatKB();
+    void formatSize_data();
+    void formatSize();
 };
 
 void tst_FormatKB::formatKB_data() {
@@ -42,6 +44,25 @@ void tst_FormatKB::formatKB() {
     QFETCH(QString, separator);
     QFETCH(QString, text);
     QCOMPARE(FormatKB(kb, separator), text);
+}
+
+void tst_FormatKB::formatSize_data() {
+    QTest::addColumn<int>("kb");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("text");  // untranslated: the window's units, unspaced
+    QTest::newRow("the window's 720 KB") << 720 << false << "0MB";
+    QTest::newRow("the terminal's 720 KB") << 720 << true << "720KB";
+    QTest::newRow("the terminal's 1023 KB") << 1023 << true << "1023KB";
+    QTest::newRow("the terminal's 1 MB") << 1024 << true << "1MB";
+    QTest::newRow("the terminal's 1.5 GB") << 3 * (1 << 19) << true << "1,5GB";
+}
+
+// The command line's sizes: below 1 MB in KB, never 0 for a run that writes something.
+void tst_FormatKB::formatSize() {
+    QFETCH(int, kb);
+    QFETCH(bool, terminal);
+    QFETCH(QString, text);
+    QCOMPARE(FormatSize(kb, SizeStyle(",", terminal)), text);
 }
 
 QTEST_GUILESS_MAIN(tst_FormatKB)

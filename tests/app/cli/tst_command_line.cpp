@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -87,6 +88,8 @@ private slots:
     void init();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
+    void fileTimesTheDiskCannotKeepAreRefused_data();
+    void fileTimesTheDiskCannotKeepAreRefused();
     void runMatchesTheWindowsRun();
     void estimateOnlyPrintsTheSummary_data();
     void estimateOnlyPrintsTheSummary();
@@ -127,6 +130,7 @@ private slots:
     void messagesFollowTheLocale_data();
     void messagesFollowTheLocale();
     void theWindowKeepsItsTextsAfterAnEnglishRun();
+    void theSystemsReasonIsInTheSentencesLanguage();
     void theMessageLocaleIsTheFirstSet_data();
     void theMessageLocaleIsTheFirstSet();
 
@@ -165,7 +169,8 @@ void tst_CommandLine::init() {
                          false,
                          [] { return 80; },
                          [this] { return m_steadyMs; },
-                         TerminalLocale()};
+                         TerminalLocale(),
+                         [] { return QTime(6, 0, 47); }};
     m_steadyMs = 0;
     const std::string root = Root().toStdString() + '/';
     m_context.programFolder = [root] { return root; };
@@ -200,7 +205,7 @@ void tst_CommandLine::badInputWritesNothing_data() {
     QTest::addColumn<int>("freeKB");       // of the disk
     const QString tryHelp = "Try 'dayframes --help' for more information.\n";
     const QString summary240 =
-        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\nFree on the disk: 10GB";
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52 MB\n\nFree on the disk: 10 GB";
     const QString noRoom = "dayframes: less than 500 MB would stay free on the disk\n";
     const auto usage = [&](const char* tag, const char* arguments, const char* message) {
         QTest::newRow(tag) << arguments << int(kExitUsage)
@@ -364,18 +369,18 @@ void tst_CommandLine::badInputWritesNothing_data() {
         << kTenGiB;
     QTest::newRow("not enough room")
         << "--yes --end 2 --size 640x480 --depth 32" << int(kExitRefused)
-        << noRoom + "640x480, 32-bit frames, 1201 KB each\n480 frames in all: 562MB\n\n"
-                    "Free on the disk: 976MB\n"
+        << noRoom + "640x480, 32-bit frames, 1201 KB each\n480 frames in all: 562 MB\n\n"
+                    "Free on the disk: 976 MB\n"
         << 1000000;
     // 240 frames fit by the figure of 226 KiB each, not by the 57 blocks of 4 KiB each takes.
     QTest::newRow("not enough room in the disk's blocks")
         << "--yes" << int(kExitRefused)
-        << noRoom + summary240.section(u'\n', 0, 1) + "\n\nFree on the disk: 553MB\n"
+        << noRoom + summary240.section(u'\n', 0, 1) + "\n\nFree on the disk: 553 MB\n"
         << 512000 + 240 * 226 + 100;
     QTest::newRow("not enough room for a week")
         << "--yes --days 7 --output @/frames" << int(kExitRefused)
-        << noRoom + "320x240, 24-bit frames, 226 KB each\n1680 frames in all: 370MB\n\n"
-                    "Free on the disk: 800MB\n"
+        << noRoom + "320x240, 24-bit frames, 226 KB each\n1680 frames in all: 370 MB\n\n"
+                    "Free on the disk: 800 MB\n"
         << 800 * 1024;  // a day fits, not seven
     QTest::newRow("nobody to answer")
         << "" << int(kExitRefused)
@@ -406,6 +411,64 @@ void tst_CommandLine::badInputWritesNothing() {
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+void tst_CommandLine::fileTimesTheDiskCannotKeepAreRefused_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("clamps");  // the disk keeps 1901-12-13 to 2446-05-10, as ext4 does
+    QTest::addColumn<QString>("refused");  // the frame named; empty: the run goes ahead
+    QTest::newRow("the last date, on ext4") << "9999-12-31" << 1 << true << "9999-12-31 00:00:00";
+    QTest::newRow("the first date, on ext4") << "0100-01-01" << 1 << true << "0100-01-01 00:00:00";
+    QTest::newRow("past 2446 at its last frame")
+        << "2446-05-10" << 24 << true << "2446-05-10 23:59:45";
+    QTest::newRow("the last date, on a disk that keeps it") << "9999-12-31" << 1 << false << "";
+    QTest::newRow("a date every disk keeps, not asked") << "2024-03-15" << 1 << true << "";
+}
+
+// --mtime=stamp with times the output's disk would clamp quietly: refused before the question
+// (exit 2), naming the disk and the frame, nothing written; a disk asked only past 32-bit
+// seconds.
+void tst_CommandLine::fileTimesTheDiskCannotKeepAreRefused() {
+    QFETCH(QString, date);
+    QFETCH(int, end);
+    QFETCH(bool, clamps);
+    QFETCH(QString, refused);
+    m_context.tongue = MessageTongue::English;
+    QMap<int, std::int64_t> kept;  // the time each file keeps, by its descriptor
+    int asked = 0;                 // files made to ask the disk
+    const FileCalls system = SystemFileCalls();
+    m_context.fileCalls.openat = [&, system](int dir, const char* name, int flags, mode_t mode) {
+        asked += QByteArray(name).endsWith(".time");
+        return system.openat(dir, name, flags, mode);
+    };
+    m_context.fileCalls.futimens = [&](int fd, const FileTime times[2]) {
+        kept[fd] = clamps ? std::clamp<std::int64_t>(times[1].tv_sec, -2147483648LL,
+                                                     17179869183LL - 2147483648LL)
+                          : times[1].tv_sec;
+        return 0;
+    };
+    m_context.fileCalls.fstat = [&, system](int fd, struct stat* info) {
+        const int result = system.fstat(fd, info);
+        if (result == 0 && kept.contains(fd)) info->st_mtim.tv_sec = std::time_t(kept[fd]);
+        return result;
+    };
+    const int status = Run(Args(QStringLiteral("--utc --date %1 --end %2 --mtime=stamp -y")
+                                    .arg(date)
+                                    .arg(end)));
+    if (refused.isEmpty()) {
+        QCOMPARE(status, int(kExitDone));
+        QCOMPARE(asked > 0, date != "2024-03-15");
+        return;
+    }
+    QCOMPARE(status, int(kExitUsage));
+    QCOMPARE(m_err->Text(),
+             QStringLiteral("dayframes: invalid time 'stamp' for '--mtime' (the file system of '%1' "
+                            "cannot keep the file time of the frame of %2)\nTry 'dayframes --help' "
+                            "for more information.\n")
+                 .arg(Root(), refused));
+    QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
 // The same settings from the command line and from the window give the same tree, byte for byte.
 void tst_CommandLine::runMatchesTheWindowsRun() {
     const QString cli = m_dir->filePath("cli/frames");  // made by the run
@@ -418,10 +481,8 @@ void tst_CommandLine::runMatchesTheWindowsRun() {
     // Answered already: the summary of what is written, no question.
     QCOMPARE(m_err->Text(), QStringLiteral("320X240の24bit画像:1枚あたり226KB\n480枚の合計サイズ:"
                                            "105MB\n\nハードディスクの残:10GB\n"));
-    QVERIFY2(QRegularExpression("^\\d+:\\d\\d:\\d\\d - \\d+:\\d\\d:\\d\\d\\n$")
-                 .match(m_out->Text())
-                 .hasMatch(),
-             qPrintable(m_out->Text()));
+    // As the terminal's locale writes a time (here C.UTF-8's %X), not the window's long format.
+    QCOMPARE(m_out->Text(), QStringLiteral("06:00:47 - 06:00:47\n"));
 
     const QString windowRoot = m_dir->filePath("window");
     QVERIFY(QDir().mkpath(windowRoot));
@@ -858,7 +919,7 @@ void tst_CommandLine::liveRecordsFromNowToTheEnd() {
         QCOMPARE(writtenAt[i],
                  QDateTime(QDate(2024, 3, 15), QTime(23, 59, 40 + 5 * i)).toMSecsSinceEpoch() *
                      1'000'000);
-    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:0MB\n"),
+    QVERIFY2(m_err->Text().startsWith("320X240の24bit画像:1枚あたり226KB\n4枚の合計サイズ:904KB\n"),
              qPrintable(m_err->Text()));
     QVERIFY2(m_err->Text().endsWith("dayframes: 4 枚を書き込みました、0 枚スキップ\n"),
              qPrintable(m_err->Text()));
@@ -1064,15 +1125,17 @@ void tst_CommandLine::utcNamesTimesAndCamera() {
     QCOMPARE(QFileInfo(Root() + '/' + files.last()).lastModified().toSecsSinceEpoch(), 1710464385);
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 
-    // 23:59:38 of the day by UTC's clock, 08:59:38 of the next by Tokyo's.
-    std::int64_t now = std::int64_t(1710547178) * kNs;
+    // 23:59:38.5 of the day by UTC's clock, 08:59:38.5 of the next by Tokyo's. The pattern's
+    // folder takes the start a moment later, the count shown with it: the count run.
+    std::int64_t now = std::int64_t(1710547178) * kNs + kNs / 2;
     m_context.clock = {[&] { return now; },
                        [&](std::int64_t deadline) { now = std::max(now, deadline); }};
     QVERIFY(QDir(Root()).removeRecursively() && QDir().mkpath(Root()));
     QCOMPARE(Run(Args("--live --utc --start 23 --interval 5 --names %Y%m%d/%H%M%SZ -y")),
              int(kExitDone));
-    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235940Z.bmp", "20240315/235945Z.bmp",
-                                              "20240315/235950Z.bmp", "20240315/235955Z.bmp"}));
+    QCOMPARE(FilesUnder(Root()), (QStringList{"20240315/235945Z.bmp", "20240315/235950Z.bmp",
+                                              "20240315/235955Z.bmp"}));
+    QVERIFY2(m_err->Text().contains("\n3枚の合計サイズ"), qPrintable(m_err->Text()));
     QCOMPARE(qgetenv("TZ"), QByteArray("JST-9"));
 }
 
@@ -1197,7 +1260,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
     QCOMPARE(FilesUnder(Root()), QStringList());
     QVERIFY2(!m_err->Text().contains("Written to"), qPrintable(m_err->Text()));
     QCOMPARE(Run(Args("--estimate")), int(kExitDone));
-    QVERIFY2(m_out->Text().endsWith("Free on the disk: 10GB\nWritten to: " + user + "\n"),
+    QVERIFY2(m_out->Text().endsWith("Free on the disk: 10 GB\nWritten to: " + user + "\n"),
              qPrintable(m_out->Text()));
 
     // The window says so too.
@@ -1221,7 +1284,7 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
     QTest::addColumn<QString>("fault");  // "", "full", "open", "write"
     QTest::addColumn<QString>("shown");  // standard output, then standard error
     const QString en =
-        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52MB\n\n"
+        "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52 MB\n\n"
         "Free on the disk: ";
     const QString ja =
         "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
@@ -1231,13 +1294,13 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
         const char* name;
         QString arguments, fault, english, japanese;
     } rows[] = {
-        {"summary", "--estimate", "", en + "10GB\n", ja + "10GB\n"},
+        {"summary", "--estimate", "", en + "10 GB\n", ja + "10GB\n"},
         {"an encoded frame's summary", "--estimate --format png --size 640x480 --depth 32", "",
          "640x480, 32-bit frames, ", "640X480の32bit画像:1枚あたり"},
         {"hours", "--start 5 --end 3", "", "dayframes: the end hour is not after the start hour\n",
          "dayframes: そんなアホな時間設定があるかい\n"},
         {"no room", "--yes", "full",
-         "dayframes: less than 500 MB would stay free on the disk\n" + en + "100MB\n",
+         "dayframes: less than 500 MB would stay free on the disk\n" + en + "100 MB\n",
          "dayframes: 無茶だ、やめろ\n" + ja + "100MB\n"},
         {"the question", "", "", "Write these frames?\n" + en, "本当にやる?\n" + ja},
         {"a frame not made", "--yes", "open",
@@ -1245,6 +1308,24 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
          "dayframes: ファイル \"" + frame + "\" ("},
         {"a frame not written", "--yes", "write", "dayframes: error writing the stream.\n",
          "dayframes: ストリームへの書き込みエラー.\n"},
+        // The command line's own texts, in the same language as the window's around them.
+        {"the prompt, answered no", "", "terminal", "\n[Y/n] dayframes: nothing written\n",
+         "\n(はい/いいえ) [Y/n] dayframes: 何も書き込みませんでした\n"},
+        {"nobody to answer", "", "",
+         "dayframes: standard input is not a terminal: give --yes to run without asking\n",
+         "dayframes: 標準入力が端末ではありません: 確認せずに実行するには --yes を指定してください\n"},
+        {"a usage error", "--start 24", "",
+         "dayframes: invalid hour '24' for '--start' (0 to 23)\nTry 'dayframes --help' for more "
+         "information.\n",
+         "dayframes: '--start' の 時 '24' が無効です (0 から 23)\n詳しくは 'dayframes --help' "
+         "を実行してください。\n"},
+        {"--help", "--help", "", "      --date=YYYY-MM-DD     date of the frames (default: today)\n",
+         "      --date=YYYY-MM-DD     画像の日付 (既定: 今日)\n"},
+        {"--help's exit statuses", "--help", "", "Exit status:\n  0    done, or the estimate shown\n",
+         "終了ステータス:\n  0    完了、または見積もりを表示した\n"},
+        {"nothing left to record", "--live --end 10 -y", "",
+         "dayframes: nothing left to record today before 10:00\n",
+         "dayframes: 今日の 10:00 までに記録するものが残っていません\n"},
     };
     for (const auto& row : rows) {
         for (const char* locale : {"C", "ja_JP.UTF-8"}) {
@@ -1271,6 +1352,11 @@ void tst_CommandLine::messagesFollowTheLocale() {
     QFETCH(QString, shown);
     m_context.tongue = ChooseMessageTongue({"", "", "", locale.toStdString()}, true);
     if (fault == "full") m_freeKB = 100 * 1024;
+    if (fault == "terminal") {
+        std::fputs("n\n", m_in->File());
+        std::rewind(m_in->File());
+        m_context.streams.inIsTerminal = true;
+    }
     if (fault == "open") {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
             errno = EACCES;
@@ -1305,6 +1391,18 @@ void tst_CommandLine::theWindowKeepsItsTextsAfterAnEnglishRun() {
     QVERIFY2(boxes.shown.first().contains("本当にやる?|320X240の24bit画像:1枚あたり226KB\n240枚の"
                                           "合計サイズ:52MB\n\nハードディスクの残:10GB"),
              qPrintable(boxes.shown.first()));
+}
+
+// An English run's strerror is English even with LANGUAGE=ja, which gettext (and so strerror)
+// would read under any locale but C (libc's Japanese: tools/setup.sh installs libc-l10n).
+void tst_CommandLine::theSystemsReasonIsInTheSentencesLanguage() {
+    const QByteArray saved = qgetenv("LANGUAGE");
+    const auto restore = qScopeGuard([&] { qputenv("LANGUAGE", saved); });
+    qputenv("LANGUAGE", "ja");
+    m_context.tongue = MessageTongue::English;
+    QCOMPARE(Run(Args("--output /proc/x/y -y")), int(kExitUsage));
+    QCOMPARE(m_err->Text(), "dayframes: cannot use '/proc/x/y' for '--output': No "
+                            "such file or directory\n");
 }
 
 void tst_CommandLine::theMessageLocaleIsTheFirstSet_data() {

@@ -129,7 +129,8 @@ std::size_t UploadConnection::OnRead(char* into, std::size_t size, std::size_t c
         const iovec& part = connection->m_parts[connection->m_part];
         const std::size_t left = part.iov_len - connection->m_offset;
         const std::size_t n = std::min(left, room);
-        std::memcpy(into + given, static_cast<const char*>(part.iov_base) + connection->m_offset, n);
+        if (n > 0)  // an encoded frame's second part is empty, its base null
+            std::memcpy(into + given, static_cast<const char*>(part.iov_base) + connection->m_offset, n);
         given += n;
         room -= n;
         connection->m_offset += n;

@@ -271,6 +271,15 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
     usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
     usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
+    usage("upload's mode without an upload", "--upload-mode=straight",
+          "'--upload-mode' is for uploads (--upload=URL)");
+    usage("upload mode", "--upload=ftp://h/ --upload-mode=copy",
+          "invalid mode 'copy' for '--upload-mode' (rename or straight)");
+    usage("upload scheme", "--upload=http://h/", "--upload: 'http' is not ftp, ftps or sftp");
+    usage("upload and output", "--upload=sftp://h/srv/ --output=@",
+          "'--output' and '--upload' name two places for the frames: give one");
+    usage("upload and stamp times", "--upload=ftp://h/ --mtime=stamp",
+          "'--mtime=stamp' cannot set a server's file times");
     usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg, jpg or png)");
     usage("quality 0", "--format jpeg --quality 0",
           "invalid quality '0' for '--quality' (1 to 100)");
@@ -526,6 +535,12 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
                                    << QStringLiteral("320X240の24bit画像:1枚あたり226KB\n160枚の合計"
                                                      "サイズ:35MB\n\nハードディスクの残:10GB")
                                    << int(kExitDone);
+    // A server's room is not known: the summary says so, nothing is asked of the local disk or
+    // of the server.
+    QTest::newRow("an upload") << "--estimate --upload=ftp://127.0.0.1:1/up/"
+                               << "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+                                  "アップロード先 ftp://127.0.0.1:1/up/:サーバーの空き容量は分かりません"
+                               << int(kExitDone);
     // Past what 32 bits of KiB hold, and past the disk: refused.
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
@@ -538,11 +553,13 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary() {
     QFETCH(QString, arguments);
     QFETCH(QString, summary);
     QFETCH(int, status);
+    m_measured.clear();
     QCOMPARE(Run(Args(arguments)), status);
     QCOMPARE(m_out->Text(), summary + '\n');
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(m_measured, Root() + '/');
-    QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+    const bool upload = arguments.contains(QLatin1String("--upload"));
+    QCOMPARE(m_measured, upload ? QString() : Root() + '/');
+    QCOMPARE(m_measuredDateFolder, upload ? QString() : Root() + "/240315");
 }
 
 void tst_CommandLine::everyDiskOfTheRunIsChecked_data() {

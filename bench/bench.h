@@ -12,6 +12,7 @@
 
 #include "encoders.h"
 #include "options.h"
+#include "run_plan.h"
 #include "schedule.h"
 
 class QWidget;
@@ -48,6 +49,9 @@ struct BenchCase {
     bool WritesTree() const { return kind != CaseKind::Encode && kind != CaseKind::Synced; }
 };
 
+// The plan of the run the command line makes of `format` without --jobs, on this machine.
+RunPlan DefaultPlan(const Bench& b, FrameFileFormat format);
+
 // Every case, in the order of the first round.
 std::vector<BenchCase> AllCases();
 bool HaveFfmpeg();
@@ -73,7 +77,9 @@ BenchOptions ParseBench(const std::vector<std::string>& arguments);
 // "<case>" for one that does not; and the bytes one of its trees holds.
 struct Timings {
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> load;  // the 1-minute load as each ended
     std::map<std::string, double> bytes;
+    std::string fileSystem;  // of the trees' folder
 };
 void Report(const Bench& b, const std::vector<BenchCase>& cases, Timings& timings, int rounds);
 

@@ -18,6 +18,7 @@
 #include "output_names.h"
 #include "qt_ui.h"
 #include "run.h"
+#include "descriptor_budget.h"
 #include "run_threads.h"
 
 namespace {
@@ -158,6 +159,8 @@ std::vector<BenchCase> AllCases() {
         }
     }
     const std::vector<BenchCase> more = {
+        {"encode jpeg default", CaseKind::Encode, F::Jpeg, 0},
+        {"encode png default", CaseKind::Encode, F::Png, 0},
         {"synced dd", CaseKind::Synced},
         {"ffmpeg mjpeg", CaseKind::Ffmpeg, F::Jpeg},
         {"ffmpeg png", CaseKind::Ffmpeg, F::Png},
@@ -169,6 +172,14 @@ std::vector<BenchCase> AllCases() {
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
+}
+
+RunPlan DefaultPlan(const Bench& b, FrameFileFormat format) {
+    RunOptions options;
+    options.fileFormat = format;
+    options.jobs = 0;
+    options.cores = SystemCores;
+    return PlanRun(b.settings, options, SpareDescriptors());
 }
 
 bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
@@ -191,7 +202,8 @@ void RunCase(const Bench& b, const BenchCase& c, const std::string& root) {
         case CaseKind::Ffmpeg:
             return Ffmpeg(b, root, c.format);
         case CaseKind::Encode:
-            return EncodeAlone(b, c.format, c.jobs);
+            // 0: as many as the default run starts.
+            return EncodeAlone(b, c.format, c.jobs > 0 ? c.jobs : DefaultPlan(b, c.format).encoders);
         case CaseKind::Synced:
             return SyncedWrite(b, root);
     }

@@ -14,6 +14,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "bench.h"
@@ -48,6 +52,32 @@ double TreeBytes(const std::string& root) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         if (entry.is_regular_file()) bytes += double(entry.file_size());
     return bytes;
+}
+
+// The machine's 1-minute load: the bench runs on a shared machine, and says how shared.
+double LoadNow() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The name of the file system `folder` is on, as /proc/self/mounts has it.
+std::string FileSystemOf(const std::string& folder) {
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0) return "?";
+    FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+    if (mounts == nullptr) return "?";
+    std::string found = "?";
+    char line[4096];
+    while (std::fgets(line, sizeof line, mounts) != nullptr) {
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(line, "%*u %*u %u:%u", &major, &minor) != 2) continue;
+        if (makedev(major, minor) != info.st_dev) continue;
+        const char* dash = std::strstr(line, " - ");
+        char type[64];
+        if (dash != nullptr && std::sscanf(dash + 3, "%63s", type) == 1) found = type;
+    }
+    std::fclose(mounts);
+    return found;
 }
 
 // One line on a terminal's standard error, rewritten as each case starts; nothing elsewhere.
@@ -89,16 +119,19 @@ Timings RunRounds(const Bench& b, const std::vector<BenchCase>& cases, const std
             if (!c.WritesTree()) {
                 progress.Show(round, rounds, i, order.size(), c.name);
                 t.seconds[c.name].push_back(Timed([&] { RunCase(b, c, root); }));
+                t.load[c.name].push_back(LoadNow());
                 if (c.kind == CaseKind::Synced) t.bytes[c.name] = TreeBytes(root);
                 continue;
             }
             progress.Show(round, rounds, i, order.size(), c.name + ", fresh");
             t.seconds[c.name + " fresh"].push_back(Timed([&] { RunCase(b, c, root); }));
+            t.load[c.name + " fresh"].push_back(LoadNow());
             t.bytes[c.name] = TreeBytes(root);
             if (!reruns) continue;
             Settle(base);
             progress.Show(round, rounds, i, order.size(), c.name + ", rerun");
             t.seconds[c.name + " rerun"].push_back(Timed([&] { RunCase(b, c, root); }));
+            t.load[c.name + " rerun"].push_back(LoadNow());
         }
     }
     return t;
@@ -161,9 +194,10 @@ int main(int argc, char** argv) {
         o.jobs = 0;
         o.cores = SystemCores;
         std::printf("the default for %s here: %s\n", ExtensionOf(f) + 1,
-                    PlanText(PlanRun(b.settings, o, SpareDescriptors()), false).c_str());
+                    PlanText(DefaultPlan(b, f), false).c_str());
     }
     Timings timings = RunRounds(b, cases, base, options.rounds, !options.fresh);
+    timings.fileSystem = FileSystemOf(base);
     if (!options.keep.empty()) {
         const std::string kept = std::filesystem::absolute(options.keep).string() + '/';
         std::filesystem::create_directories(kept);

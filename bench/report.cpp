@@ -27,7 +27,8 @@ std::vector<Pair> Pairs() {
         for (const char* jobs : {"1", "2", "4", "8"})
             pairs.push_back({std::string(format) + ' ' + jobs + " jobs",
                              std::string("encode ") + format + ' ' + jobs});
-        pairs.push_back({format, std::string("encode ") + format + " 8"});
+        // The default against the encoders it starts.
+        pairs.push_back({format, std::string("encode ") + format + " default"});
     }
     for (const char* a : {"run", "bmp 4 jobs", "jpeg 8 jobs", "png 8 jobs", "jpeg", "png"})
         pairs.push_back({a, "synced dd", true});
@@ -94,7 +95,7 @@ void Report(const Bench& b, const std::vector<BenchCase>& cases, Timings& t, int
             const double frames = double(b.count) * c.days;
             std::printf("%-22s %9.0f frames/s", key.c_str(), frames / s);
             if (t.bytes[c.name] > 0) std::printf(" %8.1f MB/s", t.bytes[c.name] / s / 1e6);
-            std::printf("\n");
+            std::printf("  (%s, load %.1f)\n", t.fileSystem.c_str(), Median(t.load[key]));
         }
     }
     const Ratios ratios(b, cases, t);
@@ -107,8 +108,9 @@ void Report(const Bench& b, const std::vector<BenchCase>& cases, Timings& t, int
             const BenchCase* a = ratios.Find(p.a);
             const BenchCase* over = ratios.Find(p.over);
             if (a == nullptr || over == nullptr) continue;
-            std::printf("%s / %s %s%s: %.3f\n", p.a.c_str(), p.over.c_str(), tree,
-                        p.bytes ? " (bytes)" : "", ratios.Of(*a, *over, tree, p.bytes));
+            std::printf("%s / %s %s%s: %.3f  (%s, load %.1f)\n", p.a.c_str(), p.over.c_str(),
+                        tree, p.bytes ? " (bytes)" : "", ratios.Of(*a, *over, tree, p.bytes),
+                        t.fileSystem.c_str(), Median(t.load[ratios.Key(*a, tree)]));
         }
         for (const char* format : {"jpeg", "png"}) ratios.PrintDefaultOverBest(format, tree);
     }

@@ -12,9 +12,14 @@
 # A rerun of 7,200 frames is cut every 0.3 s while it runs (a journal commit forced half-way,
 # as any other program's fsync on that disk does) and a few times after it exits 0; a fresh run
 # with --manifest is cut too: every `written` row must name a whole frame.
+# ext4 without a journal has nothing that orders its own metadata: a cut can tear an inode-table
+# block, and with metadata checksums the inode (and the frame's name) is then refused whatever
+# the program did. Each cut of it is checked with `e2fsck -p` first, as a boot does (its status
+# shown; 4 and up, -fy after it), and losses in a cut the file system had to repair are reported
+# as its own, apart from the program's.
 #   sudo bash tools/power_cut.sh [SYSTEM...] [-- VARIANT...]
 #     SYSTEM:  ext4 ext4-writeback ext4-sbdefaults ext4-nojournal xfs btrfs   (default: all)
-#     VARIANT: bmp jpeg jobs4 manifest                                        (default: all)
+#     VARIANT: bmp jpeg jobs4 manifest jpeg8 png8 manifest-jpeg8              (default: all)
 #   CUT_EVERY=0.3 HOURS=2 INTERVAL=1 (7,200 frames) may be set in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +33,7 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do systems+=("$1"); shift; done
 [ "${1:-}" = -- ] && shift
 variants=("$@")
 [ ${#systems[@]} -gt 0 ] || systems=(ext4 ext4-writeback ext4-sbdefaults ext4-nojournal xfs btrfs)
-[ ${#variants[@]} -gt 0 ] || variants=(bmp jpeg jobs4 manifest)
+[ ${#variants[@]} -gt 0 ] || variants=(bmp jpeg jobs4 manifest jpeg8 png8 manifest-jpeg8)
 cut_every=${CUT_EVERY:-0.3}
 hours=${HOURS:-2}
 interval=${INTERVAL:-1}
@@ -69,13 +74,16 @@ run() {  # OUTPUT [OPTION...]
 # The options of a variant's first run (old) and of its rerun (new): other bytes, same names.
 old_options() {
   case $1 in
-    jpeg) echo --format=jpeg --quality=50 ;;
+    jpeg | jpeg8 | manifest-jpeg8) echo --format=jpeg --quality=50 ;;
+    png8) echo --format=png --depth=24 ;;
     *) echo --depth=24 ;;
   esac
 }
 new_options() {
   case $1 in
     jpeg) echo --format=jpeg --quality=90 ;;
+    jpeg8 | manifest-jpeg8) echo --format=jpeg --quality=90 --jobs=8 ;;
+    png8) echo --format=png --depth=32 --jobs=8 ;;
     jobs4) echo --depth=32 --jobs=4 ;;
     *) echo --depth=32 ;;
   esac
@@ -232,11 +240,29 @@ check_one() {  # N LABEL OLD NEW SUBFOLDER MANIFEST OPTIONS WHEN SECONDS
   local mnt=$work/cut.$n dev m=- status=0
   dev=$(losetup --find --show --direct-io=off "$host/cuts/$n.img") || return 1
   mkdir -p "$mnt"
+  local fsck=""
+  if [ "$fs" = ext4-nojournal ]; then
+    # As a boot would: 0 clean, 1 repaired, 4 and up left for a person (then -fy, to read on).
+    local code=0
+    e2fsck -p "$dev" >/dev/null 2>&1 || code=$?
+    [ "$code" -lt 4 ] || e2fsck -fy "$dev" >/dev/null 2>&1 || true
+    fsck=$code
+  fi
+  # Cuts of one xfs share its UUID, which xfs refuses twice at once.
+  [ "$fs" != xfs ] || options=$options,nouuid
   mount -o "$options" "$dev" "$mnt" || { losetup -d "$dev"; return 1; }
   [ "$manifest" = - ] || m=$mnt/$manifest
   {
     printf '%-16s %-8s cut %s %-6s %5s s: ' "$fs" "$label" "$n" "$when" "$seconds"
-    check_cut "$old" "$new" "$mnt/$sub" "$m" || status=1
+    [ -z "$fsck" ] || printf 'e2fsck -p %s: ' "$fsck"
+    if ! check_cut "$old" "$new" "$mnt/$sub" "$m"; then
+      # After a repair, the losses are the file system's own, reported apart.
+      if [ -n "$fsck" ] && [ "$fsck" != 0 ]; then
+        echo "    the file system's losses (e2fsck had to repair it), not the program's"
+      else
+        status=1
+      fi
+    fi
   } >"$host/cuts/$n.out"
   umount "$mnt"
   losetup -d "$dev"
@@ -273,7 +299,7 @@ for fs in "${systems[@]}"; do
     sync
     manifest=-
     extra=()
-    if [ "$v" = manifest ]; then
+    if [ "$v" = manifest ] || [ "$v" = manifest-jpeg8 ]; then
       manifest=manifest.csv
       extra=(--manifest="$disk/manifest.csv")
     fi

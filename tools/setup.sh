@@ -26,6 +26,7 @@ packages=(
   python3-fonttools              # builds the blank test face
   xfsprogs btrfs-progs           # the frame files' tests on those file systems (as root)
   tzdata                         # the zones the names walker reads its trees back in
+  libc-l10n                      # the system's reasons in Japanese, for a Japanese run
   desktop-file-utils             # desktop-file-validate, for the install test
   libcurl4-openssl-dev           # --upload: FTP, FTPS and SFTP through libcurl
   vsftpd openssh-server openssh-client openssl  # the upload tests' own servers and keys

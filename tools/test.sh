@@ -11,7 +11,8 @@ bash tools/setup.sh
 # Tests need no display: each draws offscreen (tests/CMakeLists.txt) or starts its own desktop.
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/dayframes-runtime-$(id -u)}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-jobs=$(nproc)
+jobs=${DAYFRAMES_JOBS:-$(nproc)}  # all the cores in CI; DAYFRAMES_JOBS=8 on a shared machine
+export DAYFRAMES_JOBS=$jobs
 
 presets=(default asan)
 configurations=yes

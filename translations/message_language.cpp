@@ -25,12 +25,12 @@ bool LanguageIs(std::string_view locale, std::string_view language) {
             !std::isalpha(static_cast<unsigned char>(locale[language.size()])));
 }
 
-// strerror_l's locale for `tongue`: C for English; for Japanese the messages' locale (LANGUAGE
-// is read by gettext there too) with UTF-8 bytes.
+// strerror_l's locale for `tongue`: C for English (where gettext reads no LANGUAGE, unlike
+// C.UTF-8); for Japanese the messages' locale (LANGUAGE is read there too) with UTF-8 bytes.
 locale_t ErrorLocale(MessageTongue tongue) {
+    if (tongue == MessageTongue::English) return newlocale(LC_ALL_MASK, "C", nullptr);
     locale_t base = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
-    if (!base) base = newlocale(LC_ALL_MASK, "C", nullptr);
-    if (tongue == MessageTongue::English || !base) return base;
+    if (!base) return newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string messages = MessagesLocale(SystemLocaleEnvironment());
     locale_t japanese = newlocale(LC_MESSAGES_MASK, messages.c_str(), base);
     return japanese ? japanese : base;

@@ -41,6 +41,7 @@ EncodePool::Lane::~Lane() {
     std::unique_lock lock(m_pool.m_mutex);
     std::erase_if(m_pool.m_queue, [this](const Job& job) { return job.lane == this; });
     m_waiting = true;
+    m_wanted = 0;
     m_done.wait(lock, [this] { return m_encoding == 0; });
 }
 
@@ -60,12 +61,23 @@ void EncodePool::Lane::Submit(std::string_view caption, const StampTime& time) {
     if (wake) m_pool.m_queued.notify_one();
 }
 
+// Under the pool's lock: the frames done in a row from the oldest.
+std::size_t EncodePool::Lane::ReadyAhead() const {
+    std::size_t ready = 0;
+    while (m_taken + ready < m_submitted && m_slots[(m_taken + ready) % m_slots.size()].done)
+        ++ready;
+    return ready;
+}
+
 void EncodePool::Lane::Take(std::vector<std::uint8_t>& file) {
     std::unique_lock lock(m_pool.m_mutex);
     Slot& slot = m_slots[m_taken % m_slots.size()];
     if (!slot.done) {
+        // Woken once for half a lane's frames, not once a frame: the encoders go on with the
+        // other half meanwhile.
+        m_wanted = std::min(std::max<std::size_t>(m_slots.size() / 2, 1), m_submitted - m_taken);
         m_waiting = true;
-        m_done.wait(lock, [&] { return slot.done; });
+        m_done.wait(lock, [&] { return ReadyAhead() >= m_wanted; });
         m_waiting = false;
     }
     ++m_taken;
@@ -116,6 +128,7 @@ void EncodePool::Work(const RunSettings& settings, const CaptionGlyphs& glyphs) 
         slot.error = error;
         slot.done = true;
         --lane.m_encoding;
-        if (lane.m_waiting) lane.m_done.notify_all();
+        if (lane.m_waiting && (lane.m_encoding == 0 || lane.ReadyAhead() >= lane.m_wanted))
+            lane.m_done.notify_all();
     }
 }

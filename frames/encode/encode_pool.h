@@ -92,6 +92,9 @@ private:
     std::condition_variable m_done;
     std::size_t m_submitted = 0;
     std::size_t m_taken = 0;
+    std::size_t ReadyAhead() const;
+
     std::size_t m_encoding = 0;  // taken by a worker, not yet done
-    bool m_waiting = false;      // the writer waits for a frame: only then is it woken
+    bool m_waiting = false;      // the writer waits: only then is it woken,
+    std::size_t m_wanted = 0;    // once this many frames are done in a row
 };

@@ -52,7 +52,7 @@ OutputNames NamesOf(const LiveTurn& turn, const RunContext& run, std::uint64_t c
 // A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
 // ahead as it has levels and two more: each is there a turn or more before a folder appears in
 // it, and a frame's last new folder two turns or more before the frame. Whether one was made.
-bool LeadFolders(const LiveTurns& turns, const RunContext& run, FrameFiles& files,
+bool LeadFolders(const LiveTurns& turns, const RunContext& run, FramePublication& files,
                  std::uint64_t counter) {
     const std::size_t ahead = std::size_t(run.options.names->FolderLevels()) + 2;
     for (std::size_t j = 1; j <= ahead; ++j) {
@@ -101,7 +101,7 @@ struct LiveState {
 // first frame; at midnight, the next date's folder an interval and a second and more before
 // that.
 void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunContext& run,
-                      FrameFiles& files, LiveState& state) {
+                      FramePublication& files, LiveState& state) {
     const RunSettings& settings = run.settings;
     // A jump right after keeps the gap after this folder too.
     if (run.options.names && LeadFolders(turns, run, files, state.counter))
@@ -127,7 +127,7 @@ enum class Outcome { Taken, Late, Back, Stop, Again };
 // What a live run works with, besides the run's own.
 struct Live {
     const RunContext& run;
-    FrameFiles& files;
+    FramePublication& files;
     Recorder& record;
     FramePictures& pictures;
     LiveTurns& turns;
@@ -269,7 +269,7 @@ Outcome WriteTurn(Live& live, const LiveTurn& turn, std::int64_t now) {
 
 }  // namespace
 
-void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, LiveTurns& turns) {
+void RecordLive(const RunContext& run, FramePublication& files, Recorder& record, LiveTurns& turns) {
     const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
     Live live{run, files, record, *pictures, turns, {}};
     LiveState& state = live.state;
@@ -320,7 +320,7 @@ void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, Live
     }
 }
 
-LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from) {
+LiveTurns StartLive(const RunContext& run, FramePublication& files, std::int64_t& from) {
     const RunOptions& options = run.options;
     // The instant the estimate counted from, when it is still ahead: one count for both.
     const std::int64_t now = options.live->now();

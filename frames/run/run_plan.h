@@ -23,7 +23,7 @@ inline constexpr int kMostWriters = 4;
 // and write take a small part of an encoding).
 inline constexpr int kEncodersPerWriter = 4;
 // The frames each encoder has finished or in hand ahead of the writers, at most.
-inline constexpr int kSlotsPerEncoder = 4;
+inline constexpr int kSlotsPerEncoder = 8;
 // The cores a run takes by default, at most.
 inline constexpr int kMostJobs = 16;
 

@@ -40,23 +40,23 @@ void tst_RunPlan::planFromTheOptionsAndTheMachine_data() {
     QTest::newRow("bmp --jobs 8, one hour: one writer")
         << bmp << 8 << 1 << 1 << "" << "manifest" << 200 << 1 << 0 << 0 << 180 << durable;
     QTest::newRow("jpeg --jobs 8 under 48 descriptors: two writers counted")
-        << jpeg << 8 << 1 << 2 << "" << "" << 48 << 2 << 8 << 16 << 24 << inPlace;
+        << jpeg << 8 << 1 << 2 << "" << "" << 48 << 2 << 8 << 32 << 24 << inPlace;
     QTest::newRow("jpeg --jobs 8, eight hours: a writer for four encoders")
-        << jpeg << 8 << 1 << 8 << "" << "" << 200 << 2 << 8 << 16 << 176 << inPlace;
+        << jpeg << 8 << 1 << 8 << "" << "" << 200 << 2 << 8 << 32 << 176 << inPlace;
     QTest::newRow("bmp, a pattern's folder an hour")
         << bmp << 8 << 1 << 2 << "%Y/%m%d%H/%M%S" << "" << 200 << 2 << 0 << 0 << 176 << inPlace;
-    QTest::newRow("jpeg --jobs 1") << jpeg << 1 << 15 << 2 << "" << "" << 32 << 1 << 1 << 4
+    QTest::newRow("jpeg --jobs 1") << jpeg << 1 << 15 << 2 << "" << "" << 32 << 1 << 1 << 8
                                    << 12 << inPlace;
     QTest::newRow("png from 15 cores, four hours")
-        << png << 0 << 15 << 4 << "" << "" << 64 << 4 << 15 << 15 << 32 << inPlace;
+        << png << 0 << 15 << 4 << "" << "" << 64 << 4 << 15 << 30 << 32 << inPlace;
     QTest::newRow("png from 40 cores: at most 16")
-        << png << 0 << 40 << 4 << "" << "" << 64 << 4 << 16 << 16 << 32 << inPlace;
+        << png << 0 << 40 << 4 << "" << "" << 64 << 4 << 16 << 32 << 32 << inPlace;
     QTest::newRow("jpeg live --jobs 8: one writer, one encoder")
-        << jpeg << 8 << 1 << 2 << "" << "live" << 64 << 1 << 1 << 4 << 44 << whole;
+        << jpeg << 8 << 1 << 2 << "" << "live" << 64 << 1 << 1 << 8 << 44 << whole;
     QTest::newRow("bmp live from 15 cores")
         << bmp << 0 << 15 << 2 << "" << "live" << 64 << 1 << 0 << 0 << 44 << whole;
     QTest::newRow("jpeg, a pattern's folder a day: one writer for the day")
-        << jpeg << 8 << 1 << 2 << "%Y%m%d/%H%M%S" << "" << 200 << 1 << 8 << 32 << 180 << inPlace;
+        << jpeg << 8 << 1 << 2 << "%Y%m%d/%H%M%S" << "" << 200 << 1 << 8 << 64 << 180 << inPlace;
     QTest::newRow("bmp, a pattern's folder a minute: writers take minutes")
         << bmp << 8 << 1 << 1 << "%H%M/%S" << "" << 200 << 8 << 0 << 0 << 152 << inPlace;
     QTest::newRow("bmp, a pattern of one folder: one writer")

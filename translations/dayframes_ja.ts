@@ -299,6 +299,10 @@ end it after the frame being written.
         <source> or </source>
         <translation> または </translation>
     </message>
+    <message>
+        <source>Upload to %1: the server&apos;s free space is not known</source>
+        <translation>アップロード先 %1:サーバーの空き容量は分かりません</translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

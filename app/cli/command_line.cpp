@@ -25,6 +25,7 @@
 #include "room_watch.h"
 #include "run_checks.h"
 #include "stop_signals.h"
+#include "upload_run.h"
 
 namespace {
 
@@ -160,8 +161,10 @@ int PatternLevels(const CommandOptions& options) {
 // The run's options as the option rows put them, with where and how from the context, to
 // write into `root`.
 RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext& context,
-                        const std::string& root, QString& threadsUsed) {
+                        const std::string& root, const UploadSettings* upload,
+                        QString& threadsUsed) {
     RunOptions run = options.run;
+    run.upload = upload;
     run.names = options.namePattern.IsEmpty() ? nullptr : &options.namePattern;
     run.outputRoot = [root] { return root; };
     run.locale = context.locale;
@@ -172,7 +175,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.stopRequested = [] { return StopSignals::Received() != 0; };
     // Without --jobs the plan takes the cores; its writers are the plan's either way.
     run.jobs = options.jobsGiven ? options.run.jobs : 0;
-    run.writers = 0;
+    run.writers = upload && !options.live ? options.upload.connections : 0;
     run.cores = context.cores;
     threadsUsed = QString::fromStdString(
         PlanText(PlanRun(options.settings, run, SpareDescriptors()), options.live));
@@ -221,17 +224,26 @@ void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
+    // An upload writes nothing here but the manifest: its names go under the server's folder.
+    std::optional<UploadSettings> upload;
+    if (!options.upload.url.empty()) upload.emplace(UploadSettingsOf(options.upload));
     std::optional<OutputFolder> output;
-    if (!options.output.empty()) output.emplace(options.output);
-    else if (!context.userFolder.empty()) output.emplace(context.userFolder);
-    const std::string root = output ? output->Root() : context.programFolder();
+    if (upload) {
+    } else if (!options.output.empty()) {
+        output.emplace(options.output);
+    } else if (!context.userFolder.empty()) {
+        output.emplace(context.userFolder);
+    }
+    const std::string root = upload   ? upload->target.folder
+                             : output ? output->Root()
+                                      : context.programFolder();
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 
     if (!options.namePattern.IsEmpty()) CheckNames(options, root);
     CheckFileTimes(options, context, root);
     QString threadsUsed;
-    RunOptions run = RunOptionsOf(options, context, root, threadsUsed);
+    RunOptions run = RunOptionsOf(options, context, root, upload ? &*upload : nullptr, threadsUsed);
     // Standard output holds the manifest alone when it is there.
     TerminalStreams viewStreams = streams;
     if (manifestFile && manifestFile->IsStandardOutput()) viewStreams.out = streams.err;
@@ -239,13 +251,19 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
                                 [] { return StopSignals::Received() != 0; });
     // Installed system-wide, the summary says where the tree goes when --output does not.
     std::optional<FolderShownBoxes> withFolder;
-    if (options.output.empty() && !context.userFolder.empty())
+    std::optional<UploadShownBoxes> withServer;
+    if (upload)
+        withServer.emplace(terminalBoxes, upload->target);
+    else if (options.output.empty() && !context.userFolder.empty())
         withFolder.emplace(terminalBoxes, PathText(context.userFolder).chopped(1));
-    EstimateBoxes& boxes =
-        withFolder ? static_cast<EstimateBoxes&>(*withFolder) : terminalBoxes;
-    const RoomQuery tightest = [&](std::int64_t frameBytes, std::int32_t) {
+    EstimateBoxes& boxes = withServer   ? static_cast<EstimateBoxes&>(*withServer)
+                           : withFolder ? static_cast<EstimateBoxes&>(*withFolder)
+                                        : terminalBoxes;
+    const RoomQuery tightest = [&](std::int64_t frameBytes, std::int32_t frames) {
+        if (upload) return ServerRoom((frameBytes + 1023) / 1024 * frames);
         return TightestRoom(settings, run, root, context.freeSpace, frameBytes);
     };
+    if (upload && !options.estimate) CheckUploadServer(*upload);
     RegisterFaceSubstitutions();
     run.captionFont = CaptionFontOf(options, context.locale);
     // An encoded frame's size: a bound over every caption of the run.
@@ -277,13 +295,16 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
 
     const std::int64_t frameBytes =
         encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
-    RoomWatch room(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
-    run.roomLeft = [&room] { return room.RoomForAFrame(); };
+    std::optional<RoomWatch> room;
+    if (!upload) {
+        room.emplace(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
+        run.roomLeft = [&room] { return room->RoomForAFrame(); };
+    }
     if (options.verbose) PrintMessage(streams.err, threadsUsed);
     TerminalRunView view(viewStreams);
     const RunResult result = RunFrames(settings, view, run);
     if (result.noRoom) {
-        ReportNoRoom(settings, result, encodedBytes, room.TightKB(), context.locale, streams);
+        ReportNoRoom(settings, result, encodedBytes, room->TightKB(), context.locale, streams);
         // Part-way: a script tells it from a refusal before anything was written.
         PrintMessage(streams.err, QStringLiteral("stopped for want of room after %1 of %2 frames; "
                                                  "those written stay, every one whole")
@@ -360,6 +381,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const CommandLineC
             PrintMessage(streams.err, FailureReportText(f->Text()));
             if (!f->Detail().isEmpty()) PrintMessage(streams.err, f->Detail());
         }
-        return Finished(streams, kExitFailed);
+        // A server's quota or disk full ends the run as a full disk does.
+        return Finished(streams, failure.NoRoom() ? kExitRefused : kExitFailed);
     }
 }

@@ -122,7 +122,11 @@ QString OptionLines(const std::vector<std::pair<QString, QString>>& namesAndHelp
     QString text;
     for (const auto& [left, help] : namesAndHelp) {
         const QStringList lines = help.split(u'\n');
-        text += left.leftJustified(kHelpColumn) + lines.first() + u'\n';
+        // A name too long for the column has its text on the lines below, as GNU's help has it.
+        if (left.size() >= kHelpColumn)
+            text += left + u'\n' + QString(kHelpColumn, u' ') + lines.first() + u'\n';
+        else
+            text += left.leftJustified(kHelpColumn) + lines.first() + u'\n';
         for (const QString& more : lines.mid(1)) text += QString(kHelpColumn, u' ') + more + u'\n';
     }
     return text;

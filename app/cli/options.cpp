@@ -316,7 +316,15 @@ std::vector<Row> MakeProgramOptions() {
 }  // namespace
 
 const std::vector<OptionRow<CommandOptions>>& ProgramOptions() {
-    static const std::vector<Row> rows = MakeProgramOptions();
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> rows = MakeProgramOptions();
+        // After --manifest, before --yes.
+        std::vector<Row> upload = UploadOptionRows();
+        auto at = rows.begin();
+        while (at != rows.end() && QLatin1String(at->name) != QLatin1String("yes")) ++at;
+        rows.insert(at, upload.begin(), upload.end());
+        return rows;
+    }();
     return rows;
 }
 
@@ -360,6 +368,7 @@ CommandOptions ParseCommandOptions(const std::vector<std::string>& arguments, co
                                                  options.namesCharset, problem);
         if (!problem.isEmpty()) throw UsageError{NamePatternRefusal(options.names, problem)};
     }
+    CheckUploadChoice(options);
     if (options.live && !options.endGiven)
         s.EndHour = kSettingRanges[kEndHourNumber].scriptUpper;  // on to midnight
     return options;

@@ -12,6 +12,7 @@
 #include "run.h"
 #include "schedule.h"
 #include "terminal_ui.h"
+#include "upload_options.h"
 
 // The command line's options: one table of them, from which reading, --help and the usage
 // errors all come (option_reader.h). The benchmark reads its options through the same rows.
@@ -32,6 +33,7 @@ struct CommandOptions {
     std::string output;    // bytes as given; empty: beside the program
     std::string manifest;  // bytes as given; "-": standard output; empty: none
     std::string names;  // the --names pattern as given; empty: the default tree
+    UploadChoice upload;
     NameCharset namesCharset = NameCharset::Portable;
     NamePattern namePattern;  // parsed from `names` for the format's extension
     bool utc = false;

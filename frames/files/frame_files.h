@@ -17,6 +17,7 @@
 #include "file_calls.h"
 #include "folder_levels.h"
 #include "frame_bytes.h"
+#include "frame_publication.h"
 #include "output_names.h"
 #include "shared_files.h"
 #include "temporary_names.h"
@@ -34,11 +35,6 @@ enum class Publication {
     WholeOnly,
 };
 
-// What a frame file carries besides its bytes.
-struct FrameFileTag {
-    std::uint64_t frame = 0;           // its number in the run, told when it reaches its name
-    const FileTime* modified = nullptr;  // its access and modification time; nullptr: the write's
-};
 
 // Writes a run's frame files, and nothing outside the run's tree:
 //  - the folders of a frame's path (the date and hour folders, or a names pattern's levels) are
@@ -63,7 +59,7 @@ struct FrameFileTag {
 //    publishes the frames waiting, waits for the pool, then writes the frame again from its
 //    start.
 // Failures name the frame's path (or the folder's) and the reason.
-class FrameFiles {
+class FrameFiles : public FramePublication {
 public:
     static constexpr std::size_t kMaxPendingFrames = 32;  // waiting for their sync, in one writer
 
@@ -73,21 +69,21 @@ public:
     explicit FrameFiles(FileCalls calls = SystemFileCalls(),
                         Publication publication = Publication::InPlace);
     // Frames written but not yet renamed into place are removed: their old frames stay.
-    ~FrameFiles();
+    ~FrameFiles() override;
     FrameFiles(const FrameFiles&) = delete;
     FrameFiles& operator=(const FrameFiles&) = delete;
 
     // Makes the date folder (a frame path's first level) when it is not one and opens it. A
     // folder that cannot be made or opened is reported at the first frame inside it.
-    void OpenDateFolder(const std::string& path);
+    void OpenDateFolder(const std::string& path) override;
 
     // Makes the folders of `names`' current stamp when missing, ahead of their frames, and
     // leaves the folders open as they were. Failures wait for the frame.
-    void MakeFolders(const OutputNames& names);
+    void MakeFolders(const OutputNames& names) override;
     // Makes the date folder at `path` when missing, ahead of the hour folders made in it.
-    void MakeDateFolder(const std::string& path);
+    void MakeDateFolder(const std::string& path) override;
     // Makes the first of them that is missing only: whether there was one.
-    bool MakeOneFolder(const OutputNames& names) { return m_folders.MakeOneAhead(names); }
+    bool MakeOneFolder(const OutputNames& names) override { return m_folders.MakeOneAhead(names); }
 
     // Writes the frame of `names`' current stamp, making its folders when missing, its times
     // set before it is published. The frame may reach its name only at a later call or at Flush.
@@ -95,11 +91,11 @@ public:
                         const FrameRaster& raster, const FrameFileTag& tag = {});
     // The same for a file's bytes in parts (an encoded frame: one part, the other empty).
     void WriteFrameFile(const OutputNames& names, const FrameFileParts& parts,
-                        const FrameFileTag& tag);
+                        const FrameFileTag& tag) override;
 
     // Called with a frame's number once it is whole at its name, and durable where it replaced
     // one or the publication asks for it.
-    void OnPublished(std::function<void(std::uint64_t frame)> published) {
+    void OnPublished(std::function<void(std::uint64_t frame)> published) override {
         m_published = std::move(published);
     }
 
@@ -107,12 +103,12 @@ public:
     // before the rename that puts it at its name (a live camera waits there for its stamp, so
     // the rename is all that is left to do then). False: the frame is removed, its name left as
     // it was.
-    void BeforeRename(std::function<bool(std::uint64_t frame)> ready) {
+    void BeforeRename(std::function<bool(std::uint64_t frame)> ready) override {
         m_beforeRename = std::move(ready);
     }
 
     // Every frame written so far is at its name, whole, and durable as above.
-    void Flush();
+    void Flush() override;
 
 private:
     struct FolderId {

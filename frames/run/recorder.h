@@ -14,7 +14,7 @@
 // at its name. Without a manifest it only numbers the frames.
 class Recorder {
 public:
-    Recorder(Manifest* manifest, const std::string& root, FrameFiles& files);
+    Recorder(Manifest* manifest, const std::string& root, FramePublication& files);
 
     bool Wanted() const { return m_manifest != nullptr; }
 
@@ -50,7 +50,7 @@ private:
     }
 
     Manifest* m_manifest;
-    FrameFiles& m_files;
+    FramePublication& m_files;
     std::size_t m_rootLength;
     std::uint64_t m_frames = 0;
 };

@@ -12,6 +12,7 @@
 #include "run_lock.h"
 #include "run_paths.h"
 #include "time_text.h"
+#include "upload_files.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void ShowProgressFor(RunView& view, std::int32_t frames) {
 
 // The frames of a run through their stages, the way its plan has them: live, on the one writer,
 // or on several.
-void Dispatch(const RunContext& run, FrameFiles& files, Recorder& record) {
+void Dispatch(const RunContext& run, FramePublication& files, Recorder& record) {
     const RunOptions& options = run.options;
     if (!options.names) files.OpenDateFolder(DateFolderPath(run.root, run.settings.RunDate));
     std::int64_t from = 0;
@@ -72,22 +73,27 @@ RunOptions Watched(const RunOptions& options, RunResult& result) {
 RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
                    const std::string& root, RunView& view, const RunOptions& options) {
     RunResult result;
-    // Its temporary names told apart from any other run's by the lock it holds meanwhile.
-    const RunLock lock(root);
-    lock.RemoveEnded();
+    // Its temporary names told apart from any other run's by the lock it holds meanwhile; an
+    // upload's by its token alone, and nothing of it on the local disk.
+    std::optional<RunLock> lock;
+    if (!options.upload) {
+        lock.emplace(root);
+        lock->RemoveEnded();
+    }
     const RunPlan plan = PlanRun(settings, options, SpareDescriptors());
-    SharedFiles disk(options.fileCalls, plan.descriptors, lock.Token(),
-                     [&lock](std::string_view token) { return lock.IsLive(token); });
-    FrameFiles files(disk, plan.publication);
-    Recorder record(options.manifest, root, files);
+    SharedFiles disk(options.fileCalls, plan.descriptors,
+                     lock ? lock->Token() : options.upload->token,
+                     [&lock](std::string_view token) { return lock && lock->IsLive(token); });
     const RunOptions watched = Watched(options, result);
+    RunContext run{settings, watched, plan, root, glyphs, disk, view, result};
+    const std::unique_ptr<FramePublication> files = PublicationOf(run);
+    Recorder record(options.manifest, root, *files);
     try {
-        RunContext run{settings, watched, plan, root, glyphs, disk, view, result};
         std::optional<EncodePool> encoders;
         StartEncoders(run, encoders);
         if (encoders) run.encoders = &*encoders;
         run.stopAlone = &options.stopRequested;
-        Dispatch(run, files, record);
+        Dispatch(run, *files, record);
     } catch (Failure& failure) {
         // The manifest lists the frames that are there; one that cannot be finished is
         // reported too, after the failure that ended the run.
@@ -103,6 +109,11 @@ RunResult WriteRun(const RunSettings& settings, const CaptionGlyphs& glyphs,
 }
 
 }  // namespace
+
+std::unique_ptr<FramePublication> PublicationOf(const RunContext& run) {
+    if (run.options.upload) return std::make_unique<UploadFiles>(*run.options.upload);
+    return std::make_unique<FrameFiles>(run.disk, run.plan.publication);
+}
 
 RunResult RunFrames(const RunSettings& settings, RunView& view, const RunOptions& options) {
     const auto timeText = [&options](const QTime& time) {

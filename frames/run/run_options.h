@@ -16,6 +16,7 @@
 #include "gaps.h"
 #include "live_clock.h"
 #include "name_pattern.h"
+#include "upload_settings.h"
 
 class Manifest;
 
@@ -84,6 +85,9 @@ struct RunHow {
     // free on the disk (another program filling it, an estimate too low). The run ends there as
     // on a stop, `noRoom` set.
     std::function<bool()> roomLeft = {};
+    // The frames stored on this server instead of the tree under outputRoot (whose path the
+    // names are still given under); `writers` connections at disk speed.
+    const UploadSettings* upload = nullptr;
 };
 
 // How a run shows and records itself, beside its view.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 
 #include "frame_files.h"
@@ -12,7 +14,11 @@
 
 // The one writer: every stamp of every day in order, on the run's own thread, as fast as the
 // disk takes them.
-void WriteInOrder(const RunContext& run, FrameFiles& files, Recorder& record);
+// A writer's publication, its own: the local tree's files, or a connection to the server of an
+// upload.
+std::unique_ptr<FramePublication> PublicationOf(const RunContext& run);
+
+void WriteInOrder(const RunContext& run, FramePublication& files, Recorder& record);
 
 // Several writers (the plan's): each takes the next span of the schedule (whole folders: an hour,
 // or the pattern's), with its own files and pictures (JPEG and PNG: its lane of the run's encoder
@@ -25,8 +31,8 @@ void WriteSpans(const RunContext& run);
 // A live run's turns from its start: the first frame comes a second or more after its folders
 // are made, and after the set-up; the stamps before are not part of the run. `from` is set to
 // that start.
-LiveTurns StartLive(const RunContext& run, FrameFiles& files, std::int64_t& from);
+LiveTurns StartLive(const RunContext& run, FramePublication& files, std::int64_t& from);
 
 // Each turn's frame written when the clock reaches it, its folders made well ahead. Through a
 // gap the run waits, each stamp of it recorded when its time comes.
-void RecordLive(const RunContext& run, FrameFiles& files, Recorder& record, LiveTurns& turns);
+void RecordLive(const RunContext& run, FramePublication& files, Recorder& record, LiveTurns& turns);

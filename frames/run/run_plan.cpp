@@ -47,7 +47,8 @@ RunPlan PlanRun(const RunSettings& settings, const RunOptions& options,
     const int cores = plan.fromCores && options.cores ? std::max(options.cores(), 1) : 1;
     const int most = IsEncoded(options.fileFormat) ? kMostJobs : kMostWriters;
     plan.jobs = plan.fromCores ? std::min(cores, most) : options.jobs;
-    plan.span = SpanOf(options);
+    // A server's folders take frames from several connections at once: minutes spread them.
+    plan.span = options.upload && options.writers > 1 ? SpanKind::Minute : SpanOf(options);
     plan.spans = std::max(SpansOf(settings, options, plan.span), 1);
     plan.writers = options.live ? 1 : std::clamp(WritersFor(options, plan.jobs), 1, plan.spans);
     if (IsEncoded(options.fileFormat)) {

@@ -92,9 +92,9 @@ public:
 
 private:
     void Writer();
-    void TakeSpans(FrameFiles& files, WriterLoop& loop);
-    void WriteSpan(Span& span, FrameFiles& files, WriterLoop& loop);
-    void Done(Span& span, FrameFiles& files, SpanRows& rows);
+    void TakeSpans(FramePublication& files, WriterLoop& loop);
+    void WriteSpan(Span& span, FramePublication& files, WriterLoop& loop);
+    void Done(Span& span, FramePublication& files, SpanRows& rows);
     void Watch();
     void CatchUp();
     void Fail(std::exception_ptr error) {  // under the lock
@@ -139,12 +139,12 @@ void SeveralWriters::Run() {
 // stops.
 void SeveralWriters::Writer() {
     try {
-        FrameFiles files(m_run.disk, m_run.plan.publication);
+        const std::unique_ptr<FramePublication> files = PublicationOf(m_run);
         const std::unique_ptr<FramePictures> pictures = PicturesOf(m_run);
-        WriterLoop loop(m_run, *pictures, files,
+        WriterLoop loop(m_run, *pictures, *files,
                         {[this] { m_written.fetch_add(1, std::memory_order_relaxed); },
                          [this] { return !m_stop; }});
-        TakeSpans(files, loop);
+        TakeSpans(*files, loop);
     } catch (...) {
         std::lock_guard lock(m_mutex);
         Fail(std::current_exception());
@@ -152,7 +152,7 @@ void SeveralWriters::Writer() {
     }
 }
 
-void SeveralWriters::TakeSpans(FrameFiles& files, WriterLoop& loop) {
+void SeveralWriters::TakeSpans(FramePublication& files, WriterLoop& loop) {
     for (;;) {
         std::size_t index;
         {
@@ -164,7 +164,7 @@ void SeveralWriters::TakeSpans(FrameFiles& files, WriterLoop& loop) {
     }
 }
 
-void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, WriterLoop& loop) {
+void SeveralWriters::WriteSpan(Span& span, FramePublication& files, WriterLoop& loop) {
     SpanRows rows(m_run.options.manifest != nullptr);
     Recorder record(rows.Rows(), m_run.root, files);
     try {
@@ -178,7 +178,7 @@ void SeveralWriters::WriteSpan(Span& span, FrameFiles& files, WriterLoop& loop) 
     Done(span, files, rows);
 }
 
-void SeveralWriters::Done(Span& span, FrameFiles& files, SpanRows& rows) {
+void SeveralWriters::Done(Span& span, FramePublication& files, SpanRows& rows) {
     files.OnPublished({});
     if (rows.part) {
         rows.part->Finish();
@@ -225,7 +225,7 @@ void SeveralWriters::CatchUp() {
 
 void WriteSpans(const RunContext& run) { SeveralWriters(run).Run(); }
 
-void WriteInOrder(const RunContext& run, FrameFiles& files, Recorder& record) {
+void WriteInOrder(const RunContext& run, FramePublication& files, Recorder& record) {
     const std::unique_ptr<FramePictures> pictures = PicturesOf(run);
     WriterLoop loop(run, *pictures, files,
                     {[&run] {

@@ -15,7 +15,7 @@ struct WriterLoop::Date {
     LocalInstants instants;
 };
 
-WriterLoop::WriterLoop(const RunContext& run, FramePictures& pictures, FrameFiles& files,
+WriterLoop::WriterLoop(const RunContext& run, FramePictures& pictures, FramePublication& files,
                        WriterHooks hooks)
     : m_run(run), m_pictures(pictures), m_files(files), m_hooks(std::move(hooks)) {}
 

@@ -42,7 +42,7 @@ inline std::optional<Instant> FileTimeOf(const RunOptions& options, const Instan
 // nothing counted that is not there.
 class WriterLoop {
 public:
-    WriterLoop(const RunContext& run, FramePictures& pictures, FrameFiles& files,
+    WriterLoop(const RunContext& run, FramePictures& pictures, FramePublication& files,
                WriterHooks hooks);
 
     // The stamps of `span`, their rows into `record`; `counter` counts the frames written (a
@@ -63,7 +63,7 @@ private:
 
     const RunContext& m_run;
     FramePictures& m_pictures;
-    FrameFiles& m_files;
+    FramePublication& m_files;
     WriterHooks m_hooks;
     std::deque<Reached> m_reached;
 };

@@ -185,7 +185,8 @@ std::string UploadConnection::TemporaryOf(std::string_view relative) const {
     return std::string(FolderOf(relative)) + TemporaryName(NameOf(relative), m_settings.token);
 }
 
-UploadOutcome UploadConnection::TryStore(std::string_view url, const FrameFileParts& parts) {
+UploadOutcome UploadConnection::TryStore(std::string_view url, const FrameFileParts& parts,
+                                         const std::vector<std::string>& then) {
     m_parts = parts;
     m_part = 0;
     m_offset = 0;
@@ -197,19 +198,25 @@ UploadOutcome UploadConnection::TryStore(std::string_view url, const FrameFilePa
     curl_easy_setopt(m_curl, CURLOPT_DIRLISTONLY, 0L);
     curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, size);
+    const CommandList after(then);
+    curl_easy_setopt(m_curl, CURLOPT_POSTQUOTE, after.get());
     const UploadOutcome outcome = Perform();
+    curl_easy_setopt(m_curl, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
     return outcome;
 }
 
 // The frame's bytes at `temp` (its name, or its temporary name), tried again on a fresh
-// connection while the connection is what failed.
-void UploadConnection::Transfer(std::string_view relative, std::string_view temp,
-                                const FrameFileParts& parts) {
+// connection while the connection is what failed; `then` sent right after the server has
+// acknowledged them, on the same request (the rename). False when `then` failed: the frame is
+// whole at `temp`.
+bool UploadConnection::Transfer(std::string_view relative, std::string_view temp,
+                                const FrameFileParts& parts, const std::vector<std::string>& then) {
     const std::string url = m_settings.target.CurlUrl(temp);
     for (int attempt = 0;; ++attempt) {
-        const UploadOutcome outcome = TryStore(url, parts);
-        if (outcome.code == CURLE_OK) return;
+        const UploadOutcome outcome = TryStore(url, parts, then);
+        if (outcome.code == CURLE_OK) return true;
+        if (outcome.code == CURLE_QUOTE_ERROR && !then.empty()) return false;
         const UploadFault fault = FaultOf(outcome);
         if (!IsRetried(fault) || attempt >= m_settings.retries) {
             if (fault != UploadFault::Stalled) RemoveQuietly(temp);
@@ -255,9 +262,11 @@ std::vector<std::string> UploadConnection::RenameCommands(std::string_view relat
 void UploadConnection::RenameInto(std::string_view relative, std::string_view temp) {
     const std::string_view folder = FolderOf(relative);
     for (int attempt = 0;; ++attempt) {
-        UploadOutcome outcome = Commands(folder, RenameCommands(relative, temp, false));
-        if (outcome.code == CURLE_QUOTE_ERROR)
+        UploadOutcome outcome = Commands(folder, RenameCommands(relative, temp, m_overwrite));
+        if (outcome.code == CURLE_QUOTE_ERROR && !m_overwrite) {
+            m_overwrite = true;
             outcome = Commands(folder, RenameCommands(relative, temp, true));
+        }
         if (outcome.code == CURLE_OK) return;
         const UploadFault fault = FaultOf(outcome);
         if (!IsRetried(fault) || attempt >= m_settings.retries) {
@@ -284,8 +293,8 @@ void UploadConnection::Store(std::string_view relative, const FrameFileParts& pa
         return;
     }
     const std::string temp = TemporaryOf(relative);
-    Transfer(relative, temp, parts);
-    RenameInto(relative, temp);
+    if (!Transfer(relative, temp, parts, RenameCommands(relative, temp, m_overwrite)))
+        RenameInto(relative, temp);
 }
 
 void UploadConnection::Stage(std::string_view relative, const FrameFileParts& parts) {

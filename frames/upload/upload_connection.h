@@ -49,8 +49,10 @@ public:
 private:
     UploadOutcome Perform();
     void SetCommon();
-    void Transfer(std::string_view relative, std::string_view temp, const FrameFileParts& parts);
-    UploadOutcome TryStore(std::string_view url, const FrameFileParts& parts);
+    bool Transfer(std::string_view relative, std::string_view temp, const FrameFileParts& parts,
+                  const std::vector<std::string>& then = {});
+    UploadOutcome TryStore(std::string_view url, const FrameFileParts& parts,
+                           const std::vector<std::string>& then);
     UploadOutcome Commands(std::string_view folder, const std::vector<std::string>& commands);
     void RenameInto(std::string_view relative, std::string_view temp);
     void RemoveQuietly(std::string_view relative);
@@ -73,6 +75,8 @@ private:
     std::size_t m_part = 0;
     std::size_t m_offset = 0;
     bool m_fresh = false;  // the next request on a new connection
+    // The server would not rename over a file once: the old one removed first from then on.
+    bool m_overwrite = false;
     std::unordered_set<std::string> m_swept;
     // A live frame between Stage and Publish.
     std::string m_staged;

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,26 @@
 #include <memory>
 
 #include "upload_settings.h"
+
+inline QString Entry(const QString& path, const QByteArray& bytes) {
+    return QStringLiteral("%1 %2 bytes %3")
+        .arg(path)
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+}
+
+// Every file below `root` (a server's folder, or a local tree), hidden ones too, with its size and digest, sorted.
+inline QStringList TreeOf(const QString& root) {
+    QStringList tree;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        tree << Entry(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    tree.sort();
+    return tree;
+}
 
 // Real servers for the upload tests, each on 127.0.0.1 at a port of its own, with a root in a
 // temporary folder, stopped when the object goes: vsftpd (FTP and FTPS, anonymous writes into the
@@ -42,7 +64,29 @@ public:
     UploadSettings Settings() const { return m_settings; }
     // What the server logged of its commands so far.
     QByteArray Log() const { return ReadFile(m_logPath) + ReadFile(m_dir.filePath(QStringLiteral("stderr"))); }
+    // A home folder for the program: SFTP's key and known hosts in .ssh, the login in .netrc.
     QString Home() const { return m_dir.path() + QStringLiteral("/home"); }
+    // --upload's URL (SFTP's with this user's name, which no netrc gives).
+    QString Url() const {
+        const UploadTarget& t = m_settings.target;
+        const QString shown = t.Shown();
+        if (t.user.empty()) return shown;
+        return shown.left(shown.indexOf(QLatin1String("//")) + 2) + QString::fromStdString(t.user) + u'@' +
+               shown.mid(shown.indexOf(QLatin1String("//")) + 2);
+    }
+    // The login into Home()/.netrc, as a user keeps it.
+    bool WriteNetrc() const {
+        const std::string& login = m_settings.login;
+        const std::size_t colon = login.find(':');
+        if (colon == std::string::npos) return true;
+        QDir().mkpath(Home());
+        const bool written = Write(Home() + QStringLiteral("/.netrc"),
+                                   QStringLiteral("machine 127.0.0.1 login %1 password %2\n")
+                                       .arg(QString::fromStdString(login.substr(0, colon)),
+                                            QString::fromStdString(login.substr(colon + 1)))
+                                       .toUtf8());
+        return written && ::chmod(qPrintable(Home() + QStringLiteral("/.netrc")), 0600) == 0;
+    }
 
     static std::unique_ptr<UploadServer> Vsftpd(bool tls);
     static std::unique_ptr<UploadServer> Sshd();

@@ -271,6 +271,15 @@ void tst_CommandLine::badInputWritesNothing_data() {
     usage("seed not a number", "--seed=x", "invalid seed 'x' for '--seed' (0 to 4294967295)");
     usage("file times", "--mtime now", "invalid time 'now' for '--mtime' (write or stamp)");
     usage("manifest empty", "--manifest=", "invalid file '' for '--manifest'");
+    usage("upload's mode without an upload", "--upload-mode=straight",
+          "'--upload-mode' is for uploads (--upload=URL)");
+    usage("upload mode", "--upload=ftp://h/ --upload-mode=copy",
+          "invalid mode 'copy' for '--upload-mode' (rename or straight)");
+    usage("upload scheme", "--upload=http://h/", "--upload: 'http' is not ftp, ftps or sftp");
+    usage("upload and output", "--upload=sftp://h/srv/ --output=@",
+          "'--output' and '--upload' name two places for the frames: give one");
+    usage("upload and stamp times", "--upload=ftp://h/ --mtime=stamp",
+          "'--mtime=stamp' cannot set a server's file times");
     usage("format", "--format gif", "invalid format 'gif' for '--format' (bmp, jpeg, jpg or png)");
     usage("quality 0", "--format jpeg --quality 0",
           "invalid quality '0' for '--quality' (1 to 100)");
@@ -526,6 +535,12 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary_data() {
                                    << QStringLiteral("320X240の24bit画像:1枚あたり226KB\n160枚の合計"
                                                      "サイズ:35MB\n\nハードディスクの残:10GB")
                                    << int(kExitDone);
+    // A server's room is not known: the summary says so, nothing is asked of the local disk or
+    // of the server.
+    QTest::newRow("an upload") << "--estimate --upload=ftp://127.0.0.1:1/up/"
+                               << "320X240の24bit画像:1枚あたり226KB\n240枚の合計サイズ:52MB\n\n"
+                                  "アップロード先 ftp://127.0.0.1:1/up/:サーバーの空き容量は分かりません"
+                               << int(kExitDone);
     // Past what 32 bits of KiB hold, and past the disk: refused.
     QTest::newRow("a year of whole days at 640x480x32")
         << "--estimate --days 366 --end 24 --interval 1 --size 640x480 --depth 32 --start 0"
@@ -538,11 +553,13 @@ void tst_CommandLine::estimateOnlyPrintsTheSummary() {
     QFETCH(QString, arguments);
     QFETCH(QString, summary);
     QFETCH(int, status);
+    m_measured.clear();
     QCOMPARE(Run(Args(arguments)), status);
     QCOMPARE(m_out->Text(), summary + '\n');
     QCOMPARE(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(m_measured, Root() + '/');
-    QCOMPARE(m_measuredDateFolder, Root() + "/240315");
+    const bool upload = arguments.contains(QLatin1String("--upload"));
+    QCOMPARE(m_measured, upload ? QString() : Root() + '/');
+    QCOMPARE(m_measuredDateFolder, upload ? QString() : Root() + "/240315");
 }
 
 void tst_CommandLine::everyDiskOfTheRunIsChecked_data() {
@@ -666,11 +683,15 @@ void tst_CommandLine::answersAtTheTerminal() {
 void tst_CommandLine::progressLineFitsTheTerminal_data() {
     QTest::addColumn<int>("columns");
     QTest::addColumn<QString>("line");  // after 100 of 240 frames, the last 50 in 5 s
-    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left";
-    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left";
-    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s";
-    QTest::newRow("20") << 20 << "100/240  41%";
-    QTest::newRow("5") << 5 << "100/";
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left" << false;
+    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left" << false;
+    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s" << false;
+    QTest::newRow("20") << 20 << "100/240  41%" << false;
+    QTest::newRow("5") << 5 << "100/" << false;
+    // Japanese characters take two columns each: 32 characters, 36 columns.
+    QTest::newRow("37, Japanese") << 37 << "100/240  41%  10 枚/秒  残り 0:00:14" << true;
+    QTest::newRow("34, Japanese") << 34 << "100/240  41%  10 枚/秒" << true;
 }
 
 // Drawn on a terminal only, never wider than it (its width asked as it draws), the rate and the
@@ -678,6 +699,8 @@ void tst_CommandLine::progressLineFitsTheTerminal_data() {
 void tst_CommandLine::progressLineFitsTheTerminal() {
     QFETCH(int, columns);
     QFETCH(QString, line);
+    QFETCH(bool, japanese);
+    const MessageLanguage language(japanese ? MessageTongue::Japanese : MessageTongue::English);
     m_context.streams.errIsTerminal = true;
     m_context.streams.columns = [columns] { return columns; };
     TerminalRunView view(m_context.streams);
@@ -690,8 +713,10 @@ void tst_CommandLine::progressLineFitsTheTerminal() {
     }
     const QStringList drawn = m_err->Text().split(u'\r', Qt::SkipEmptyParts);
     QVERIFY(drawn.size() >= 100);
-    for (const QString& each : drawn) QVERIFY2(each.size() - 3 < columns, qPrintable(each));
+    for (const QString& each : drawn)
+        QVERIFY2(m_context.streams.locale.Columns(each.chopped(3)) < columns, qPrintable(each));
     QCOMPARE(drawn.last(), line + "\x1b[K");
+    if (japanese) return;
     view.HideProgress();
     QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
 

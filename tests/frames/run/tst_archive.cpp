@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <cerrno>
 #include <cmath>
@@ -302,10 +303,15 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
     options.manifest = &fixture.manifest;
     RecordingView view;
     int writes = 0;
+    std::atomic<ino_t> unsynced = 0;  // the file whose sync fails, by the writes
     options.fileCalls.writev = [&](int fd, const iovec* parts, int count) -> ssize_t {
-        if ((ending == "fail" || ending == "fail replacing") && ++writes == n + 1) {
-            errno = EIO;
-            return -1;
+        if (++writes == n + 1) {
+            struct stat info;
+            if (ending == "fail sync" && ::fstat(fd, &info) == 0) unsynced = info.st_ino;
+            if (ending == "fail" || ending == "fail replacing") {
+                errno = EIO;
+                return -1;
+            }
         }
         return ::writev(fd, parts, count);
     };
@@ -318,9 +324,10 @@ void tst_Archive::manifestListsExactlyTheFramesThere() {
         }
         return ::renameat2(a, from, b, to, flags);
     };
-    int syncs = 0;
+    // Several syncs are in flight at once, in any order: the frame's own fails.
     options.fileCalls.fdatasync = [&](int fd) {
-        if (ending == "fail sync" && ++syncs == n + 1) {
+        struct stat info;
+        if (unsynced != 0 && ::fstat(fd, &info) == 0 && info.st_ino == unsynced) {
             errno = EIO;
             return -1;
         }

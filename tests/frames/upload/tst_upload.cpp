@@ -38,26 +38,6 @@ std::vector<Frame> Frames(int count, quint32 seed) {
     return frames;
 }
 
-QString Entry(const QString& path, const QByteArray& bytes) {
-    return QStringLiteral("%1 %2 bytes %3")
-        .arg(path)
-        .arg(bytes.size())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
-}
-
-// Every file below `root`, hidden ones too, with its size and digest, sorted.
-QStringList Tree(const QString& root) {
-    QStringList tree;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        tree << Entry(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    tree.sort();
-    return tree;
-}
-
 QStringList Expected(const std::vector<Frame>& frames, std::size_t count) {
     QStringList tree;
     for (std::size_t i = 0; i < count && i < frames.size(); ++i)
@@ -80,6 +60,8 @@ class tst_Upload : public QObject {
 
 private slots:
     void temporaryNames();
+    void urls_data();
+    void urls();
     void storesWholeFrames_data();
     void storesWholeFrames();
     void faults_data();
@@ -97,6 +79,43 @@ void tst_Upload::temporaryNames() {
              (std::vector<std::string>{TemporaryName("240315100001.jpg", other),
                                        TemporaryName("x y.png", other)}));
     QCOMPARE(SftpQuoted("/a b/\"c\\"), std::string("\"/a b/\\\"c\\\\\""));
+}
+
+// --upload's URL: the protocol, the port by default, the user, the folder; a password refused
+// without being repeated.
+void tst_Upload::urls_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");  // or the refusal
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("curl");  // the URL libcurl gets for "a b/c.jpg"
+    QTest::newRow("ftp") << "ftp://cam.example/up" << "ftp://cam.example:21/up/" << ""
+                         << "ftp://cam.example:21/up/a%20b/c.jpg";
+    QTest::newRow("ftps, explicit on the FTP port") << "ftps://h:2121/" << "ftps://h:2121/" << ""
+                                                    << "ftp://h:2121/a%20b/c.jpg";
+    QTest::newRow("sftp with a user") << "sftp://cam@h/srv/cam/" << "sftp://h:22/srv/cam/" << "cam"
+                                      << "sftp://cam@h:22/srv/cam/a%20b/c.jpg";
+    QTest::newRow("no folder") << "ftp://[::1]:2121" << "ftp://[::1]:2121/" << ""
+                               << "ftp://[::1]:2121/a%20b/c.jpg";
+    QTest::newRow("a password") << "ftp://cam:s3cr3t@h/"
+                                << "--upload: a password in the URL would show in the process "
+                                   "list: put it in ~/.netrc or DAYFRAMES_UPLOAD_LOGIN"
+                                << "" << "";
+    QTest::newRow("http") << "http://h/" << "--upload: 'http' is not ftp, ftps or sftp" << "" << "";
+}
+
+void tst_Upload::urls() {
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QFETCH(QString, user);
+    QFETCH(QString, curl);
+    try {
+        const UploadTarget target = ParseUploadUrl(url);
+        QCOMPARE(target.Shown(), shown);
+        QCOMPARE(QString::fromStdString(target.user), user);
+        QCOMPARE(QString::fromStdString(target.CurlUrl("a b/c.jpg")), curl);
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Text(), shown);
+    }
 }
 
 // Every protocol in both modes against a real server: a first run and a rerun over it give each
@@ -153,7 +172,7 @@ void tst_Upload::storesWholeFrames() {
         } catch (const Failure& failure) {
             QFAIL(failure.what());
         }
-        QCOMPARE(Tree(up->Root()), Expected(*run, run->size()));
+        QCOMPARE(TreeOf(up->Root()), Expected(*run, run->size()));
     }
     QMap<QString, std::uint32_t> seen;  // each final name's events
     alignas(inotify_event) char buffer[1 << 16];
@@ -242,7 +261,7 @@ void tst_Upload::faults() {
         QVERIFY2(failure.contains(QLatin1String("lost part-way")), qPrintable(failure));
     }
     // What the server holds: the first `whole` frames, whole, and nothing else.
-    QCOMPARE(Tree(up->Root()), Expected(all, std::size_t(whole)));
+    QCOMPARE(TreeOf(up->Root()), Expected(all, std::size_t(whole)));
 }
 
 QTEST_GUILESS_MAIN(tst_Upload)

@@ -279,6 +279,18 @@ end it after the frame being written.
         <source> or </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>a dangling symbolic link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file system of &apos;%1&apos; cannot keep the file time of the frame of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload to %1: the server&apos;s free space is not known</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

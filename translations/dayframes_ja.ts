@@ -303,6 +303,14 @@ end it after the frame being written.
         <source>Upload to %1: the server&apos;s free space is not known</source>
         <translation>アップロード先 %1:サーバーの空き容量は分かりません</translation>
     </message>
+    <message>
+        <source>a dangling symbolic link</source>
+        <translation>宙に浮いたシンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>the file system of &apos;%1&apos; cannot keep the file time of the frame of %2</source>
+        <translation>&apos;%1&apos; のファイルシステムは %2 の画像のファイル時刻を保持できません</translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

@@ -33,7 +33,7 @@ OutputFolder::OutputFolder(const std::string& path) : m_path(Absolute(path)) {
     struct stat info;
     if (lstat(m_path.c_str(), &info) == 0) {
         if (stat(m_path.c_str(), &info) != 0) {
-            Refuse(path, errno == ENOENT ? QStringLiteral("a dangling symbolic link")
+            Refuse(path, errno == ENOENT ? Cli::tr("a dangling symbolic link")
                                          : SystemErrorText(errno));
         }
         if (!S_ISDIR(info.st_mode)) Refuse(path, SystemErrorText(ENOTDIR));

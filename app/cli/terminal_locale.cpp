@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <QVector>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <iterator>
@@ -93,6 +94,14 @@ std::string TerminalLocale::Encoded(const QString& text) const {
     }
     converter.Finish(bytes);
     return bytes;
+}
+
+int TerminalLocale::Columns(const QString& text) const {
+    const locale_t previous = uselocale(m_ctype.get());
+    int columns = 0;
+    for (const char32_t c : text.toUcs4()) columns += std::max(wcwidth(wchar_t(c)), 0);
+    uselocale(previous);
+    return columns;
 }
 
 QString TerminalLocale::TimeText(const QTime& time) const {

@@ -25,6 +25,9 @@ public:
     // `text` in the codeset, '?' for each character it cannot hold.
     std::string Encoded(const QString& text) const;
 
+    // The columns `text` takes on the terminal (wcwidth: two for a Japanese character).
+    int Columns(const QString& text) const;
+
     // A time of day as the locale writes it (strftime's %X: "08:21:42", "08時21分42秒").
     QString TimeText(const QTime& time) const;
 

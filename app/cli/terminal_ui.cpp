@@ -133,7 +133,7 @@ QString TerminalRunView::ProgressLine(int columns) const {
     QString line;
     for (const QString& field : fields) {
         const QString longer = line.isEmpty() ? field : line + QStringLiteral("  ") + field;
-        if (longer.size() > room) break;
+        if (m_streams.locale.Columns(longer) > room) break;
         line = longer;
     }
     return line.isEmpty() ? fields.first().left(room) : line;

@@ -51,15 +51,16 @@ OutputNames NamesOf(const LiveTurn& turn, const RunContext& run, std::uint64_t c
 
 // A pattern's new folders are made one a turn, the nearest frames' first, from as many turns
 // ahead as it has levels and two more: each is there a turn or more before a folder appears in
-// it, and a frame's last new folder two turns or more before the frame.
-void LeadFolders(const LiveTurns& turns, const RunContext& run, FramePublication& files,
+// it, and a frame's last new folder two turns or more before the frame. Whether one was made.
+bool LeadFolders(const LiveTurns& turns, const RunContext& run, FramePublication& files,
                  std::uint64_t counter) {
     const std::size_t ahead = std::size_t(run.options.names->FolderLevels()) + 2;
     for (std::size_t j = 1; j <= ahead; ++j) {
         const LiveTurn* turn = turns.NextWritten(j);
-        if (turn == nullptr) return;
-        if (files.MakeOneFolder(NamesOf(*turn, run, counter + j))) return;
+        if (turn == nullptr) return false;
+        if (files.MakeOneFolder(NamesOf(*turn, run, counter + j))) return true;
     }
+    return false;
 }
 
 // Between two folders made one inside the other, and between the last and the first frame in it,
@@ -78,9 +79,9 @@ struct LiveState {
     std::string_view stampText;
     std::uint64_t counter = 0;  // the frame's number in a pattern's names
     // The clock jumped (a step either way, a suspend): the next frame's missing folders are made
-    // one at a time; `levelMadeAt` is when the last of them was.
+    // one at a time; `levelMadeAt` is when the last folder was, by the steady clock.
     bool jumped = false;
-    bool chainMade = false;  // a folder made since
+    std::string chainFolder;  // the frame folder whose level was made last since
     std::int64_t levelMadeAt = std::numeric_limits<std::int64_t>::min();
 
     void Enter(const LiveTurn& turn, const RunContext& run, const Recorder& record) {
@@ -102,7 +103,9 @@ struct LiveState {
 void MakeFoldersAhead(const LiveTurns& turns, std::int64_t now, const RunContext& run,
                       FramePublication& files, LiveState& state) {
     const RunSettings& settings = run.settings;
-    if (run.options.names) LeadFolders(turns, run, files, state.counter);
+    // A jump right after keeps the gap after this folder too.
+    if (run.options.names && LeadFolders(turns, run, files, state.counter))
+        state.levelMadeAt = run.options.live->Steady();
     if (const LiveTurn* next = turns.NextWritten(1)) {
         const OutputNames ahead = NamesOf(*next, run, state.counter + 1);
         if (ahead.FrameFolder() != state.names->FrameFolder()) files.MakeFolders(ahead);
@@ -220,28 +223,27 @@ Outcome FollowFolders(Live& live, const LiveTurn& turn) {
     LiveState& state = live.state;
     if (!state.jumped) return Outcome::Taken;
     const LiveClock& clock = *live.run.options.live;
-    const std::int64_t now = clock.now();
+    std::int64_t since = clock.Steady() - state.levelMadeAt;  // the last folder made
     struct stat info;
     const std::string folder(state.names->FrameFolder());
     if (live.run.options.fileCalls.fstatat(AT_FDCWD, folder.c_str(), &info, 0) != 0) {
-        // The clock gone back over the last folder made: the gap counted from now.
-        if (now < state.levelMadeAt) state.levelMadeAt = now;
-        const bool due = now >= state.levelMadeAt + kFolderGapNs;
+        const bool due = since >= kFolderGapNs;
         if (due && !live.files.MakeOneFolder(*state.names)) {
             state.jumped = false;  // none can be made: the frame's write says why
             return Outcome::Taken;
         }
         if (due) {
-            state.levelMadeAt = clock.now();
-            state.chainMade = true;
+            state.levelMadeAt = clock.Steady();
+            state.chainFolder = folder;
+            since = 0;
         }
         const Waited waited =
-            WaitFor(clock, state.levelMadeAt + kFolderGapNs, state.floor, live.run);
+            WaitFor(clock, clock.now() + kFolderGapNs - since, state.floor, live.run);
         return waited == Waited::Stop ? Outcome::Stop : Outcome::Again;
     }
     state.jumped = false;
-    const bool soon = state.chainMade && turn.at < state.levelMadeAt + kFolderGapNs;
-    state.chainMade = false;
+    const bool soon = state.chainFolder == folder && turn.at - clock.now() + since < kFolderGapNs;
+    state.chainFolder.clear();
     return soon ? Outcome::Late : Outcome::Taken;
 }
 
@@ -272,7 +274,7 @@ void RecordLive(const RunContext& run, FramePublication& files, Recorder& record
     Live live{run, files, record, *pictures, turns, {}};
     LiveState& state = live.state;
     state.floor = turns.StartReading();
-    state.levelMadeAt = turns.StartReading();  // the first level's, made at the start
+    state.levelMadeAt = run.options.live->Steady();  // about when the first level was made
     for (;;) {
         if (run.StopRequested()) {
             run.result.stopped = true;

@@ -60,6 +60,13 @@ private:
     int m_fd;
 };
 
+std::int64_t SteadyNs() {
+    using Clock = std::chrono::steady_clock;
+    return std::int64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
+}
+
 }  // namespace
 
 LiveClock SystemLiveClock() {
@@ -73,7 +80,8 @@ LiveClock SystemLiveClock() {
                 timeval wait{std::time_t(left / kNsPerSecond),
                              suseconds_t(left % kNsPerSecond / 1000)};
                 select(0, nullptr, nullptr, nullptr, &wait);
-            }};
+            },
+            SteadyNs};
 }
 
 std::int64_t LiveStart(const LiveClock& clock, int patternLevels) {

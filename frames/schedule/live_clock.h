@@ -9,6 +9,11 @@ struct LiveClock {
     // Returns at `deadline` on the clock (an absolute deadline), or earlier: a signal, or the
     // clock set meanwhile. The run asks the time again, so a step moves nothing but the wait.
     std::function<void(std::int64_t deadline)> sleepUntil;
+    // A clock no step moves, in nanoseconds, for the time between two things the run does (a
+    // folder and the next inside it); none: `now`.
+    std::function<std::int64_t()> steady = {};
+
+    std::int64_t Steady() const { return steady ? steady() : now(); }
 };
 LiveClock SystemLiveClock();
 

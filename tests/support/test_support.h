@@ -49,3 +49,23 @@ inline QByteArray FrameFileBytes(const BmpHeader& header, const FrameRaster& ras
         bytes.append(static_cast<const char*>(part.iov_base), qsizetype(part.iov_len));
     return bytes;
 }
+
+// A PNG's tIME chunk as "yyyy-MM-ddTHH:mm:ss"; empty when it has none.
+inline QString PngTime(const QByteArray& png) {
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = (quint8(png[at]) << 24) | (quint8(png[at + 1]) << 16) |
+                           (quint8(png[at + 2]) << 8) | quint8(png[at + 3]);
+        if (png.mid(at + 4, 4) == "tIME") {
+            const QByteArray d = png.mid(at + 8, 7);
+            return QStringLiteral("%1-%2-%3T%4:%5:%6")
+                .arg((quint8(d[0]) << 8) | quint8(d[1]), 4, 10, QChar('0'))
+                .arg(quint8(d[2]), 2, 10, QChar('0'))
+                .arg(quint8(d[3]), 2, 10, QChar('0'))
+                .arg(quint8(d[4]), 2, 10, QChar('0'))
+                .arg(quint8(d[5]), 2, 10, QChar('0'))
+                .arg(quint8(d[6]), 2, 10, QChar('0'));
+        }
+        at += 12 + length;
+    }
+    return {};
+}

@@ -683,11 +683,15 @@ void tst_CommandLine::answersAtTheTerminal() {
 void tst_CommandLine::progressLineFitsTheTerminal_data() {
     QTest::addColumn<int>("columns");
     QTest::addColumn<QString>("line");  // after 100 of 240 frames, the last 50 in 5 s
-    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left";
-    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left";
-    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s";
-    QTest::newRow("20") << 20 << "100/240  41%";
-    QTest::newRow("5") << 5 << "100/";
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("80") << 80 << "100/240  41%  10 frames/s  0:00:14 left" << false;
+    QTest::newRow("40") << 40 << "100/240  41%  10 frames/s  0:00:14 left" << false;
+    QTest::newRow("30") << 30 << "100/240  41%  10 frames/s" << false;
+    QTest::newRow("20") << 20 << "100/240  41%" << false;
+    QTest::newRow("5") << 5 << "100/" << false;
+    // Japanese characters take two columns each: 32 characters, 36 columns.
+    QTest::newRow("37, Japanese") << 37 << "100/240  41%  10 枚/秒  残り 0:00:14" << true;
+    QTest::newRow("34, Japanese") << 34 << "100/240  41%  10 枚/秒" << true;
 }
 
 // Drawn on a terminal only, never wider than it (its width asked as it draws), the rate and the
@@ -695,6 +699,8 @@ void tst_CommandLine::progressLineFitsTheTerminal_data() {
 void tst_CommandLine::progressLineFitsTheTerminal() {
     QFETCH(int, columns);
     QFETCH(QString, line);
+    QFETCH(bool, japanese);
+    const MessageLanguage language(japanese ? MessageTongue::Japanese : MessageTongue::English);
     m_context.streams.errIsTerminal = true;
     m_context.streams.columns = [columns] { return columns; };
     TerminalRunView view(m_context.streams);
@@ -707,8 +713,10 @@ void tst_CommandLine::progressLineFitsTheTerminal() {
     }
     const QStringList drawn = m_err->Text().split(u'\r', Qt::SkipEmptyParts);
     QVERIFY(drawn.size() >= 100);
-    for (const QString& each : drawn) QVERIFY2(each.size() - 3 < columns, qPrintable(each));
+    for (const QString& each : drawn)
+        QVERIFY2(m_context.streams.locale.Columns(each.chopped(3)) < columns, qPrintable(each));
     QCOMPARE(drawn.last(), line + "\x1b[K");
+    if (japanese) return;
     view.HideProgress();
     QVERIFY(m_err->Text().endsWith("\r\x1b[K"));
 

@@ -52,6 +52,14 @@ rlim_t LimitLeaving(int spare) {
     return rlim_t(fd);
 }
 
+// Under the sanitizers the process needs two of its own at the least: UBSan reads an object's
+// memory through a pipe the first time it checks its dynamic type (a thread's state, here).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerDescriptors = 2;
+#else
+constexpr int kSanitizerDescriptors = 0;
+#endif
+
 }  // namespace
 
 class tst_DiskSpeed : public QObject {
@@ -167,7 +175,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit_data() {
     for (const QString& fs : kScratchFileSystems) {
         const QByteArray on = (", " + fs).toUtf8();
         // The run's lock, the date folder, the hour folder and the frame: the least a run needs.
-        QTest::newRow("none to spare" + on) << fs << 4 << 0 << bmp << 1 << 1 << "" << 0;
+        QTest::newRow("none to spare" + on) << fs << 4 + kSanitizerDescriptors << 0 << bmp << 1 << 1 << "" << 0;
         // Beyond those, 16 left to the program and 4 to the writer.
         QTest::newRow("a few" + on) << fs << 25 << 4 << bmp << 1 << 1 << "" << 0;
         QTest::newRow("plenty" + on) << fs << 200 << 179 << bmp << 1 << 1 << "" << 0;
@@ -248,7 +256,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
         std::lock_guard lock(mutex);
         return refused == role && ++started == which ? EAGAIN : 0;
     };
-    const QString manifestPath = root + "/../manifest.csv";
+    const QString manifestPath = m_dir->filePath("manifest.csv");  // outside the tree
     FILE* file = std::fopen(qPrintable(manifestPath), "w");
     Manifest manifest(file, manifestPath, [] { return 0; });
     options.manifest = &manifest;

@@ -12,6 +12,7 @@
 #include "encoders.h"
 #include "live_clocks.h"
 #include "manifest.h"
+#include "name_pattern.h"
 #include "recording_view.h"
 #include "run.h"
 #include "test_support.h"
@@ -26,6 +27,7 @@ constexpr std::int64_t kMs = 1'000'000;
 struct SteppedClock {
     std::int64_t now = 0;
     std::int64_t steady = 0;  // the time that passed, whatever the steps
+    std::int64_t steppedAt = -1;  // `steady` at the last step taken
     std::deque<std::int64_t> atSleeps;  // taken one at each wait once armed
     std::int64_t inWrite = 0;           // taken at the next write once armed
     bool armed = false;
@@ -33,13 +35,15 @@ struct SteppedClock {
         return {[this] { return now; },
                 [this](std::int64_t deadline) {
                     if (armed && !atSleeps.empty()) {
+                        steppedAt = steady;
                         now += atSleeps.front();
                         atSleeps.pop_front();
                         return;
                     }
                     steady += std::max<std::int64_t>(deadline - now, 0);
                     now = std::max(now, deadline);
-                }};
+                },
+                [this] { return steady; }};
     }
 };
 
@@ -50,6 +54,38 @@ QString FolderOf(int fd, const char* name) {
         folder = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget() + '/' + folder;
     return QDir::cleanPath(folder);
 }
+
+// What a watcher that adds a watch to each new folder needs: each folder made a gap or more (by
+// the time that passed, the clock's steps aside) before a folder is made in it or a frame reaches
+// its name in it.
+struct FolderWatch {
+    const SteppedClock& clock;
+    QMap<QString, std::int64_t> madeAt;
+    QStringList tooSoon;
+    QList<std::int64_t> published;  // when each frame reached its name
+
+    void SoonAfter(const QString& folder, const QString& what) {
+        if (madeAt.contains(folder) && clock.steady - madeAt[folder] < 200 * kMs)
+            tooSoon << QStringLiteral("%1 %2 ms after its folder")
+                           .arg(what)
+                           .arg((clock.steady - madeAt[folder]) / kMs);
+    }
+    void Watch(FileCalls& calls) {
+        calls.mkdirat = [this](int parent, const char* name, mode_t mode) {
+            const QString folder = FolderOf(parent, name);
+            SoonAfter(QFileInfo(folder).path(), folder);
+            madeAt[folder] = clock.steady;
+            return ::mkdirat(parent, name, mode);
+        };
+        const auto renamed = calls.renameat2;
+        calls.renameat2 = [this, renamed](int a, const char* from, int b, const char* to,
+                                          unsigned f) {
+            SoonAfter(FolderOf(b, "."), QString::fromLatin1(to));
+            published << clock.steady;
+            return renamed(a, from, b, to, f);
+        };
+    }
+};
 
 // The frame names' HHMMSS.
 QString TimeOfName(const char* name) { return QString::fromLatin1(name).mid(6, 6); }
@@ -73,6 +109,8 @@ private slots:
     }
     void followsTheClock_data();
     void followsTheClock();
+    void foldersAfterAJumpComeOneLevelAtATime_data();
+    void foldersAfterAJumpComeOneLevelAtATime();
     void theRenameIsTheOnlyCallAfterTheStamp_data();
     void theRenameIsTheOnlyCallAfterTheStamp();
     void dateFolderComesWellBeforeItsHourFolder_data();
@@ -195,27 +233,9 @@ void tst_LiveClock::followsTheClock() {
         encoder.Encode(raster, time, file);
     };
     options.stopRequested = [&] { return names.size() >= frames; };
-    // Each folder made a folder gap or more before a folder is made in it or a frame reaches its
-    // name in it, whatever the clock did: a watcher that follows new folders sees every frame.
-    QMap<QString, std::int64_t> madeAt;
-    QStringList tooSoon;
-    const auto soonAfter = [&](const QString& folder, const QString& what) {
-        if (madeAt.contains(folder) && clock.steady - madeAt[folder] < 200 * kMs)
-            tooSoon << QStringLiteral("%1 %2 ms after its folder").arg(what).arg(
-                           (clock.steady - madeAt[folder]) / kMs);
-    };
-    options.fileCalls.mkdirat = [&](int parent, const char* name, mode_t mode) {
-        const QString folder = FolderOf(parent, name);
-        soonAfter(QFileInfo(folder).path(), folder);
-        madeAt[folder] = clock.steady;
-        return ::mkdirat(parent, name, mode);
-    };
-    const auto renamed = options.fileCalls.renameat2;
-    options.fileCalls.renameat2 = [&, renamed](int a, const char* from, int b, const char* to,
-                                               unsigned f) {
-        soonAfter(FolderOf(b, "."), QString::fromLatin1(to));
-        return renamed(a, from, b, to, f);
-    };
+    // Whatever the clock did, a watcher that follows new folders sees every frame.
+    FolderWatch watch{clock, {}, {}, {}};
+    watch.Watch(options.fileCalls);
     const QString manifestPath = m_dir->filePath("manifest.csv");
     FILE* file = std::fopen(qPrintable(manifestPath), "w");
     {
@@ -238,7 +258,88 @@ void tst_LiveClock::followsTheClock() {
     QCOMPARE(statuses.value("skipped"), skipped);
     // Every frame whole at its name, nothing else left in the tree.
     QCOMPARE(FilesUnder(m_dir->filePath("out")).size(), frames - rewritten);
-    QVERIFY2(tooSoon.isEmpty(), qPrintable(tooSoon.join(u'\n')));
+    QVERIFY2(watch.tooSoon.isEmpty(), qPrintable(watch.tooSoon.join(u'\n')));
+}
+
+void tst_LiveClock::foldersAfterAJumpComeOneLevelAtATime_data() {
+    QTest::addColumn<QString>("pattern");  // --names; empty: the default layout
+    QTest::addColumn<QDate>("date");       // of two days at 1 s
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<qint64>("stepMs");  // after the third frame
+    QTest::addColumn<int>("levels");     // the new folder levels it needs
+    QTest::addColumn<QString>("next");   // the first frame after it
+    QTest::addColumn<int>("withinMs");   // after the step
+    const QString six = "cam/%Y/%m/%d/%H/%M/%S";
+    QTest::newRow("+1 h across midnight") << "" << QDate(2024, 3, 15) << QTime(23, 59, 50)
+                                          << 3600'000LL << 2 << "240316/24031600/240316005954.bmp"
+                                          << 1500;
+    QTest::newRow("+1 day") << "" << QDate(2024, 3, 15) << QTime(23, 59, 50) << 86400'000LL << 2
+                            << "240316/24031623/240316235954.bmp" << 1500;
+    QTest::newRow("-1 h, back across midnight")
+        << "" << QDate(2024, 3, 15) << QTime(0, 0, 20) << -3600'000LL << 1
+        << "240314/24031423/240314230024.bmp" << 1500;
+    // Four levels of a six-level tree (the year's was made ahead for midnight): a gap each.
+    QTest::newRow("+1 h across a new year, six levels")
+        << six << QDate(2024, 12, 31) << QTime(23, 59, 50) << 3600'000LL << 4
+        << "cam/2025/01/01/00/59/58.bmp" << 2500;
+    // Landing 50 ms before the hour: 11:00:00 comes too soon after its two new folders.
+    QTest::newRow("+9 s landing 50 ms before an hour, six levels")
+        << six << QDate(2024, 3, 15) << QTime(10, 59, 44) << 8'950LL << 2
+        << "cam/2024/03/15/11/00/01.bmp" << 1500;
+}
+
+// A jump of the clock that needs several new folder levels: they are made one at a time, each a
+// folder gap before the next and before the frame (a watcher that follows new folders misses
+// none), the stamps that come sooner skipped, and the next frame soon after.
+void tst_LiveClock::foldersAfterAJumpComeOneLevelAtATime() {
+    QFETCH(QString, pattern);
+    QFETCH(QDate, date);
+    QFETCH(QTime, from);
+    QFETCH(qint64, stepMs);
+    QFETCH(int, levels);
+    QFETCH(QString, next);
+    QFETCH(int, withinMs);
+    const ZoneForTest utc("UTC0");
+    RunSettings s;
+    s.RunDate = from.hour() == 0 ? date.addDays(-1) : date;
+    s.StartHour = 0;
+    s.EndHour = 24;
+    s.IntervalSeconds = 1;
+    QString problem;
+    const NamePattern names = NamePattern::Parse(pattern.toStdString(), ".bmp",
+                                                 NameCharset::Portable, problem);
+    SteppedClock clock;
+    clock.now = UtcNs(date, from.hour(), from.minute(), from.second(), from.msec());
+    clock.atSleeps.push_back(stepMs * kMs);
+    const LiveClock live = clock.Clock();
+    RunOptions options = TestRunOptions(m_dir->filePath("out"));
+    options.live = &live;
+    options.liveFrom = clock.now;
+    options.days = 2;
+    if (!pattern.isEmpty()) options.names = &names;
+    FolderWatch watch{clock, {}, {}, {}};
+    QStringList renamed;
+    options.fileCalls.renameat2 = [&](int a, const char* f, int b, const char* t, unsigned fl) {
+        renamed << QDir(m_dir->filePath("out"))
+                       .relativeFilePath(FolderOf(b, ".") + '/' + QString::fromLatin1(t));
+        if (renamed.size() == 3) clock.armed = true;
+        return ::renameat2(a, f, b, t, fl);
+    };
+    watch.Watch(options.fileCalls);
+    int madeBefore = -1;  // folders there before the step
+    options.stopRequested = [&] {
+        if (madeBefore < 0 && clock.armed) madeBefore = int(watch.madeAt.size());
+        return renamed.size() >= 5;
+    };
+    RecordingView view;
+    const RunResult result = RunFrames(s, view, options);
+    QVERIFY(result.stopped);
+    QVERIFY2(watch.tooSoon.isEmpty(), qPrintable(watch.tooSoon.join(u'\n')));
+    QCOMPARE(renamed.size(), 5);
+    QCOMPARE(renamed[3], next);
+    QCOMPARE(int(watch.madeAt.size()) - madeBefore, levels);
+    QVERIFY2(watch.published[3] - clock.steppedAt <= withinMs * kMs,
+             qPrintable(QString::number((watch.published[3] - clock.steppedAt) / kMs)));
 }
 
 void tst_LiveClock::theRenameIsTheOnlyCallAfterTheStamp_data() {

@@ -1,7 +1,7 @@
 // Uploads against curl: the same 3,600 JPEG frames (an hour at one a second, written once by the
 // program into a local tree) stored on the same local vsftpd by `curl -T` in one process (one
 // connection, reused), by the program's upload on one connection and on four. Paired rounds in
-// an order that alternates; each case into a fresh folder on the server, removed after it. The
+// an order that alternates; and the program itself, encoding the hour as it uploads it; each case into a fresh folder on the server, removed after it. The
 // figures: medians of frames per second, and medians of the ratios paired within a round, with
 // the load beside them. Needs root (vsftpd's anonymous writes), vsftpd and curl.
 //
@@ -102,6 +102,23 @@ double TotalBytes(const std::vector<Frame>& frames) {
     return bytes;
 }
 
+// The program itself, in process: the same hour encoded and uploaded on one connection.
+double WithProgram(const UploadServer& server, const QString& folder, bool rename) {
+    const std::string login = server.Settings().login;
+    qputenv(kUploadLoginVariable, QByteArray::fromStdString(login));
+    QElapsedTimer timer;
+    timer.start();
+    const int status = RunCommandLine(
+        {"dayframes", "--date", "2024-03-15", "--start", "10", "--end", "11", "--interval", "1",
+         "--format", "jpeg", "-y", rename ? "--upload-mode=rename" : "--upload-mode=straight",
+         "--upload=" + (server.Url() + folder).toStdString()},
+        SystemCommandLineContext());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    qunsetenv(kUploadLoginVariable);
+    if (status != 0) std::fprintf(stderr, "upload_bench: the program's upload ended %d\n", status);
+    return seconds;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -134,30 +151,34 @@ int main(int argc, char** argv) {
     UploadSettings settings = server->Settings();
     settings.mode = rename ? UploadMode::Rename : UploadMode::Straight;
     std::map<std::string, std::vector<double>> seconds;
-    std::vector<double> oneToCurl, fourToOne;
+    std::vector<double> oneToCurl, fourToOne, programToCurl;
     for (int round = 0; round < rounds; ++round) {
         std::map<std::string, double> took;
         const std::vector<std::string> order = round % 2 == 0
-                                                   ? std::vector<std::string>{"curl", "1", "4"}
-                                                   : std::vector<std::string>{"4", "1", "curl"};
+                                                   ? std::vector<std::string>{"curl", "1", "4", "program"}
+                                                   : std::vector<std::string>{"program", "4", "1", "curl"};
         for (const std::string& name : order) {
             const QString folder = QStringLiteral("r%1-%2/").arg(round).arg(QString::fromStdString(name));
-            took[name] = name == "curl" ? WithCurl(*server, tree, frames, folder)
-                                        : WithUpload(settings, frames, folder, std::stoi(name));
+            took[name] = name == "curl"      ? WithCurl(*server, tree, frames, folder)
+                         : name == "program" ? WithProgram(*server, folder, rename)
+                                             : WithUpload(settings, frames, folder, std::stoi(name));
             QDir(server->Root() + u'/' + folder).removeRecursively();
             seconds[name].push_back(took[name]);
         }
         oneToCurl.push_back(took["curl"] / took["1"]);
         fourToOne.push_back(took["1"] / took["4"]);
-        std::printf("round %d: curl %.3f s, 1 connection %.3f s, 4 connections %.3f s  (%s)\n",
-                    round + 1, took["curl"], took["1"], took["4"], qPrintable(Load()));
+        programToCurl.push_back(took["curl"] / took["program"]);
+        std::printf("round %d: curl %.3f s, 1 connection %.3f s, 4 connections %.3f s, the "
+                    "program %.3f s  (%s)\n",
+                    round + 1, took["curl"], took["1"], took["4"], took["program"], qPrintable(Load()));
     }
     std::printf("%s mode, %zu frames of %.0f KB on average\n", rename ? "rename" : "straight",
                 frames.size(), TotalBytes(frames) / 1024.0 / double(frames.size()));
     for (const auto& [name, values] : seconds)
         std::printf("  %-4s %.0f frames/s (median of %d)\n", name.c_str(), 3600.0 / Median(values), rounds);
-    std::printf("  1 connection / curl: %.2f; 4 connections / 1: %.2f (medians of paired ratios)\n",
-                Median(oneToCurl), Median(fourToOne));
+    std::printf("  1 connection / curl: %.2f; 4 connections / 1: %.2f; the program (encoding "
+                "too) / curl: %.2f (medians of paired ratios)\n",
+                Median(oneToCurl), Median(fourToOne), Median(programToCurl));
     std::printf("  load: %s\n", qPrintable(Load()));
     return 0;
 }

@@ -383,5 +383,7 @@ QStringList OptionValues(const char* name) {
     if (option == QLatin1String("mtime")) return ValueNames(kTimeNames);
     if (option == QLatin1String("names-charset")) return ValueNames(kCharsetNames);
     if (option == QLatin1String("chroma")) return ValueNames(kChromaNames);
+    if (option == QLatin1String("upload-mode"))
+        return {QStringLiteral("rename"), QStringLiteral("straight")};
     return {};
 }

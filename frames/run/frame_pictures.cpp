@@ -56,7 +56,9 @@ public:
     }
     FrameFileParts Take() override {
         m_lane.Take(m_file);
-        return {{{m_file.data(), m_file.size()}, {nullptr, 0}}};
+        // One part; the second empty, but at a real address: a copy of no bytes from it is
+        // still a copy from somewhere.
+        return {{{m_file.data(), m_file.size()}, {m_file.data(), 0}}};
     }
     std::int64_t Bytes() const override { return std::int64_t(m_file.size()); }
 

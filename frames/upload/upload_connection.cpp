@@ -42,7 +42,11 @@ std::string_view NameOf(std::string_view relative) {
 UploadConnection::UploadConnection(const UploadSettings& settings) : m_settings(settings) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
     m_curl = global == CURLE_OK ? curl_easy_init() : nullptr;
-    if (m_curl == nullptr) throw Failure(QStringLiteral("upload: libcurl could not start"));
+    m_multi = m_curl != nullptr ? curl_multi_init() : nullptr;
+    if (m_multi == nullptr) {
+        curl_easy_cleanup(m_curl);
+        throw Failure(QStringLiteral("upload: libcurl could not start"));
+    }
     SetCommon();
 }
 
@@ -52,6 +56,7 @@ UploadConnection::~UploadConnection() {
     } catch (const Failure&) {
         // The server keeps a temporary name; the next run sweeps it.
     }
+    curl_multi_cleanup(m_multi);  // its connection closed (QUIT) with it
     curl_easy_cleanup(m_curl);
 }
 
@@ -124,7 +129,8 @@ std::size_t UploadConnection::OnRead(char* into, std::size_t size, std::size_t c
         const iovec& part = connection->m_parts[connection->m_part];
         const std::size_t left = part.iov_len - connection->m_offset;
         const std::size_t n = std::min(left, room);
-        std::memcpy(into + given, static_cast<const char*>(part.iov_base) + connection->m_offset, n);
+        if (n > 0)  // an encoded frame's second part is empty, its base null
+            std::memcpy(into + given, static_cast<const char*>(part.iov_base) + connection->m_offset, n);
         given += n;
         room -= n;
         connection->m_offset += n;
@@ -136,12 +142,34 @@ std::size_t UploadConnection::OnRead(char* into, std::size_t size, std::size_t c
     return given;
 }
 
+// The request on the connection's own multi handle, which keeps the connection between requests.
+// curl_easy_perform's loop would do the same, but waits up to a second where libcurl 7.88 leaves
+// a step (the data connection's connect after EPSV) without a socket or a timer to wake it:
+// here no wait is longer than a few milliseconds.
+CURLcode UploadConnection::Drive() {
+    if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    int running = 1;
+    CURLMcode polled = CURLM_OK;
+    while (running > 0 && polled == CURLM_OK) {
+        polled = curl_multi_perform(m_multi, &running);
+        if (running > 0 && polled == CURLM_OK)
+            polled = curl_multi_poll(m_multi, nullptr, 0, kLongestWaitMs, nullptr);
+    }
+    CURLcode result = polled == CURLM_OK ? CURLE_OK : CURLE_SEND_ERROR;
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(m_multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl)
+            result = message->data.result;
+    curl_multi_remove_handle(m_multi, m_curl);
+    return result;
+}
+
 UploadOutcome UploadConnection::Perform() {
     m_lastReply.clear();
     m_error[0] = '\0';
     curl_easy_setopt(m_curl, CURLOPT_FRESH_CONNECT, long(m_fresh || m_settings.reconnect));
     UploadOutcome outcome;
-    outcome.code = curl_easy_perform(m_curl);
+    outcome.code = Drive();
     m_fresh = false;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &outcome.reply);
     if (outcome.code != CURLE_OK) {

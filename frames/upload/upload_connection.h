@@ -48,6 +48,8 @@ public:
 
 private:
     UploadOutcome Perform();
+    CURLcode Drive();
+    static constexpr int kLongestWaitMs = 2;
     void SetCommon();
     bool Transfer(std::string_view relative, std::string_view temp, const FrameFileParts& parts,
                   const std::vector<std::string>& then = {});
@@ -67,6 +69,7 @@ private:
 
     const UploadSettings& m_settings;
     CURL* m_curl = nullptr;
+    CURLM* m_multi = nullptr;
     char m_error[CURL_ERROR_SIZE] = {};
     std::string m_lastReply;
     std::string m_listing;

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +148,8 @@ private:
         // Into a file: a full pipe would stop the server.
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr")));
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        // A test that aborts leaves no server behind.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(program, arguments);
         return WaitListening(port);
     }

@@ -256,7 +256,7 @@ void tst_DiskSpeed::rerunUnderLowDescriptorLimit() {
         std::lock_guard lock(mutex);
         return refused == role && ++started == which ? EAGAIN : 0;
     };
-    const QString manifestPath = root + "/../manifest.csv";
+    const QString manifestPath = m_dir->filePath("manifest.csv");  // outside the tree
     FILE* file = std::fopen(qPrintable(manifestPath), "w");
     Manifest manifest(file, manifestPath, [] { return 0; });
     options.manifest = &manifest;

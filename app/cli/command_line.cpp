@@ -221,22 +221,25 @@ void ReportNoRoom(const RunSettings& settings, const RunResult& result, std::int
                                              encodedKB));
 }
 
+// Where the run's names go: an upload's under the server's folder, nothing made here but the
+// manifest; else under the output folder (made when the run goes ahead) or the program's.
+std::string RootOf(const CommandOptions& options, const CommandLineContext& context,
+                   const std::optional<UploadSettings>& upload, std::optional<OutputFolder>& output) {
+    if (upload) return upload->target.folder;
+    if (!options.output.empty())
+        output.emplace(options.output);
+    else if (!context.userFolder.empty())
+        output.emplace(context.userFolder);
+    return output ? output->Root() : context.programFolder();
+}
+
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
-    // An upload writes nothing here but the manifest: its names go under the server's folder.
     std::optional<UploadSettings> upload;
     if (!options.upload.url.empty()) upload.emplace(UploadSettingsOf(options.upload));
     std::optional<OutputFolder> output;
-    if (upload) {
-    } else if (!options.output.empty()) {
-        output.emplace(options.output);
-    } else if (!context.userFolder.empty()) {
-        output.emplace(context.userFolder);
-    }
-    const std::string root = upload   ? upload->target.folder
-                             : output ? output->Root()
-                                      : context.programFolder();
+    const std::string root = RootOf(options, context, upload, output);
     std::optional<ManifestFile> manifestFile;
     if (!options.manifest.empty()) manifestFile.emplace(options.manifest, streams.out);
 

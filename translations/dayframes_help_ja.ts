@@ -74,14 +74,14 @@ so that the 1-pixel grid stays sharp</source>
 ごとに持ち、1ピクセルの格子をくっきり保つ</translation>
     </message>
     <message>
-        <source>writers, each on a quarter of an hour at a time, and
-threads that paint and encode JPEG or PNG frames;
-1 to 64 (default: from the cores, the format and the
-disk; --verbose says)</source>
-        <translation>書き手 (一度に15分ずつ受け持つ) と JPEG や
+        <source>writers, each taking whole folders, and threads
+that paint and encode JPEG or PNG frames;
+1 to 64 (default: from the cores and the format;
+--verbose says)</source>
+        <translation>書き手 (フォルダ単位で受け持つ) と JPEG や
 PNG を描いて符号化するスレッドの数;
-1 から 64 (既定: コア数、形式、ディスク
-から決める; --verbose が示す)</translation>
+1 から 64 (既定: コア数と形式から決める;
+--verbose が示す)</translation>
     </message>
     <message>
         <source>each frame&apos;s path under --output: strftime&apos;s %Y %y

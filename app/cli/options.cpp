@@ -239,9 +239,9 @@ std::vector<Row> MakeProgramOptions() {
              o.jpegOnly = "chroma";
          }},
         {"jobs", 0, "N",
-         QStringLiteral("writers, each on a quarter of an hour at a time, and\nthreads that "
-                        "paint and encode JPEG or PNG frames;\n1 to 64 (default: from the cores, "
-                        "the format and the\ndisk; --verbose says)"),
+         QStringLiteral("writers, each taking whole folders, and threads\nthat "
+                        "paint and encode JPEG or PNG frames;\n1 to 64 (default: from the cores "
+                        "and the format;\n--verbose says)"),
          [](CommandOptions& o, const std::string& v) {
              o.run.jobs = NumberOption(v, "jobs", 1, 64, "number of jobs");
              o.jobsGiven = true;

@@ -233,6 +233,53 @@ std::string RootOf(const CommandOptions& options, const CommandLineContext& cont
     return output ? output->Root() : context.programFolder();
 }
 
+// What the run after a Yes takes from the checks and the question before it.
+struct Answered {
+    const std::string& root;
+    bool upload;
+    ManifestFile* manifestFile;
+    std::int64_t encodedBytes;
+    const QString& threadsUsed;
+    const TerminalStreams& viewStreams;
+};
+
+// After a Yes: the manifest, the watch on the disk's room, the run and its report.
+RunOutcome RunAnswered(const CommandOptions& options, const CommandLineContext& context,
+                       RunOptions& run, const Answered& answered) {
+    const TerminalStreams& streams = context.streams;
+    const RunSettings& settings = options.settings;
+    std::optional<Manifest> manifest;
+    if (answered.manifestFile) {
+        manifest.emplace(answered.manifestFile->Keep(), answered.manifestFile->Name(),
+                         streams.steadyMs, true, context.fileCalls.fdatasync);
+        run.manifest = &*manifest;
+    }
+
+    const std::int64_t frameBytes = answered.encodedBytes != 0
+                                        ? answered.encodedBytes
+                                        : BmpFrameBytes(FrameFormatOf(settings));
+    std::optional<RoomWatch> room;
+    if (!answered.upload) {
+        room.emplace(answered.root, DateFoldersOf(settings, run, answered.root),
+                     context.freeSpace, frameBytes);
+        run.roomLeft = [&room] { return room->RoomForAFrame(); };
+    }
+    if (options.verbose) PrintMessage(streams.err, answered.threadsUsed);
+    TerminalRunView view(answered.viewStreams);
+    const RunResult result = RunFrames(settings, view, run);
+    if (result.noRoom) {
+        ReportNoRoom(settings, result, answered.encodedBytes, room->TightKB(), context.locale,
+                     streams);
+        // Part-way: a script tells it from a refusal before anything was written.
+        PrintMessage(streams.err, QStringLiteral("stopped for want of room after %1 of %2 frames; "
+                                                 "those written stay, every one whole")
+                                      .arg(result.written)
+                                      .arg(result.planned));
+        return RunOutcome::NoRoom;
+    }
+    return Reported(result, options, streams);
+}
+
 RunOutcome Run(const CommandOptions& options, const CommandLineContext& context) {
     const TerminalStreams& streams = context.streams;
     const RunSettings& settings = options.settings;
@@ -289,33 +336,9 @@ RunOutcome Run(const CommandOptions& options, const CommandLineContext& context)
         if (CountRunFrames(settings, run) == 0) return RunOutcome::NothingLeft;
     }
     if (output) output->Keep();
-    std::optional<Manifest> manifest;
-    if (manifestFile) {
-        manifest.emplace(manifestFile->Keep(), manifestFile->Name(), streams.steadyMs, true,
-                         context.fileCalls.fdatasync);
-        run.manifest = &*manifest;
-    }
-
-    const std::int64_t frameBytes =
-        encodedBytes != 0 ? encodedBytes : BmpFrameBytes(FrameFormatOf(settings));
-    std::optional<RoomWatch> room;
-    if (!upload) {
-        room.emplace(root, DateFoldersOf(settings, run, root), context.freeSpace, frameBytes);
-        run.roomLeft = [&room] { return room->RoomForAFrame(); };
-    }
-    if (options.verbose) PrintMessage(streams.err, threadsUsed);
-    TerminalRunView view(viewStreams);
-    const RunResult result = RunFrames(settings, view, run);
-    if (result.noRoom) {
-        ReportNoRoom(settings, result, encodedBytes, room->TightKB(), context.locale, streams);
-        // Part-way: a script tells it from a refusal before anything was written.
-        PrintMessage(streams.err, QStringLiteral("stopped for want of room after %1 of %2 frames; "
-                                                 "those written stay, every one whole")
-                                      .arg(result.written)
-                                      .arg(result.planned));
-        return RunOutcome::NoRoom;
-    }
-    return Reported(result, options, streams);
+    const Answered answered{root, upload.has_value(), manifestFile ? &*manifestFile : nullptr,
+                            encodedBytes, threadsUsed, viewStreams};
+    return RunAnswered(options, context, run, answered);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ FrameFiles::FrameFiles(SharedFiles& disk, Publication publication)
                 [this](int parent, const char* name, int flags, int& error, bool& made) {
                     return OpenFolder(parent, name, flags, error, made);
                 }),
-      m_tempSuffix('.' + disk.token + ".part") {
+      m_tempSuffix(TemporarySuffix(disk.token)) {
     m_pending.reserve(kMaxPendingFrames);
 }
 
@@ -35,7 +35,7 @@ FrameFiles::FrameFiles(FileCalls calls, Publication publication)
                 [this](int parent, const char* name, int flags, int& error, bool& made) {
                     return OpenFolder(parent, name, flags, error, made);
                 }),
-      m_tempSuffix('.' + m_disk.token + ".part") {
+      m_tempSuffix(TemporarySuffix(m_disk.token)) {
     m_pending.reserve(kMaxPendingFrames);
 }
 

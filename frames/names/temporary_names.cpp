@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::string_view kPart = ".part";
+
 // The default layout's frame: yymmddHHMMSS and an extension without a dot.
 bool IsDefaultFrame(std::string_view frame) {
     if (frame.size() < 12 + 2 || frame[12] != '.') return false;
@@ -21,22 +23,10 @@ bool IsProcessNumber(std::string_view owner) {
            owner.find_first_not_of('0') != std::string_view::npos;
 }
 
-}  // namespace
-
-bool IsRunToken(std::string_view token) {
-    if (token.size() != kRunTokenDigits) return false;
-    for (const char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-bool IsTemporaryName(const char* name, const NamePattern* pattern, std::string_view& owner) {
-    const std::string_view whole(name, std::strlen(name));
-    constexpr std::string_view kPart = ".part";
-    if (whole.size() < 1 + kPart.size() || whole[0] != '.' ||
-        whole.substr(whole.size() - kPart.size()) != kPart)
-        return false;
-    std::string_view frame = whole.substr(1, whole.size() - 1 - kPart.size());
+// ".<frame>.<owner>.part" (or ".<frame>.part"): its frame, never empty, and its owner.
+bool SplitTemporaryName(std::string_view whole, std::string_view& frame, std::string_view& owner) {
+    if (whole.size() < 1 + kPart.size() || whole[0] != '.' || !whole.ends_with(kPart)) return false;
+    frame = whole.substr(1, whole.size() - 1 - kPart.size());
     // The frame's name ends in its extension, never in a token or a process number.
     owner = {};
     if (const std::size_t dot = frame.rfind('.'); dot != std::string_view::npos) {
@@ -46,5 +36,39 @@ bool IsTemporaryName(const char* name, const NamePattern* pattern, std::string_v
             frame = frame.substr(0, dot);
         }
     }
+    return !frame.empty();
+}
+
+}  // namespace
+
+bool IsRunToken(std::string_view token) {
+    if (token.size() != kRunTokenDigits) return false;
+    for (const char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string TemporarySuffix(std::string_view owner) {
+    std::string suffix = ".";
+    suffix += owner;
+    suffix += kPart;
+    return suffix;
+}
+
+std::string TemporaryName(std::string_view frame, std::string_view owner) {
+    std::string name = ".";
+    name += frame;
+    name += TemporarySuffix(owner);
+    return name;
+}
+
+bool IsTemporaryNameOfAnyFrame(std::string_view name, std::string_view& owner) {
+    std::string_view frame;
+    return SplitTemporaryName(name, frame, owner);
+}
+
+bool IsTemporaryName(const char* name, const NamePattern* pattern, std::string_view& owner) {
+    std::string_view frame;
+    if (!SplitTemporaryName(std::string_view(name, std::strlen(name)), frame, owner)) return false;
     return pattern != nullptr ? pattern->CanNameFrame(frame) : IsDefaultFrame(frame);
 }

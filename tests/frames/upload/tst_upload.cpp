@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "temporary_names.h"
 #include "upload_commands.h"
 #include "upload_connection.h"
 #include "upload_servers.h"

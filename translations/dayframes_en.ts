@@ -291,6 +291,74 @@ end it after the frame being written.
         <source>Upload to %1: the server&apos;s free space is not known</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>stopped for want of room after %1 of %2 frames; those written stay, every one whole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>number of connections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 writer, in stamp order (live)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 writer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 writers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (%1 of the cores)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (--jobs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, in stamp order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, each writer taking whole minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, each writer taking whole hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, each writer taking whole days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid URL &apos;&apos; for &apos;--upload&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid mode &apos;%1&apos; for &apos;--upload-mode&apos; (rename or straight)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;--%1&apos; is for uploads (--upload=URL)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;--output&apos; and &apos;--upload&apos; name two places for the frames: give one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;--mtime=stamp&apos; cannot set a server&apos;s file times</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

@@ -162,5 +162,55 @@ off、dropped</translation>
         <source>show the version</source>
         <translation>バージョンを表示する</translation>
     </message>
+    <message>
+        <source>store the frames on a server, under the names
+--output would have: ftp://, ftps:// (explicit TLS)
+or sftp://host[:port]/folder/; the login from
+~/.netrc or DAYFRAMES_UPLOAD_LOGIN=user:password,
+SFTP&apos;s key from ~/.ssh; the server&apos;s certificate
+or host key verified (~/.ssh/known_hosts); a
+server silent for 30 s has stalled</source>
+        <translation>画像をサーバーに --output と同じ名前で保存する:
+ftp://、ftps:// (明示的 TLS)
+または sftp://host[:port]/folder/。ログインは
+~/.netrc か DAYFRAMES_UPLOAD_LOGIN=user:password、
+SFTP の鍵は ~/.ssh から。サーバーの証明書
+またはホスト鍵を検証する (~/.ssh/known_hosts)。
+30 秒応答のないサーバーは止まったとみなす</translation>
+    </message>
+    <message>
+        <source>rename: each frame stored under a hidden
+temporary name and renamed once whole (default);
+straight: stored under its name, where a reader
+may see it grow</source>
+        <translation>rename: 各画像を隠れた一時的な名前で保存し、
+完全になってから名前を変える (既定);
+straight: 最初からその名前で保存する。読む側には
+大きくなっていく途中が見えることがある</translation>
+    </message>
+    <message>
+        <source>connections kept open, each taking whole
+folders as the local writers do, 1 to 16
+(default 1)</source>
+        <translation>開いたままにする接続の数。各接続はローカルの
+書き手と同じくフォルダ単位で受け持つ、1 から 16
+(既定 1)</translation>
+    </message>
+    <message>
+        <source>a new connection for every frame, as some
+cameras do</source>
+        <translation>画像ごとに新しく接続する (一部のカメラと
+同じように)</translation>
+    </message>
+    <message>
+        <source>accept a server whose TLS certificate or SSH
+host key cannot be verified (a self-signed test
+server): whoever is in between may then pose as
+it and read the login and the frames</source>
+        <translation>TLS 証明書または SSH ホスト鍵を検証できない
+サーバーを受け入れる (自己署名のテストサーバー):
+その場合、間にいる誰かがサーバーになりすまし、
+ログイン情報と画像を読めてしまう</translation>
+    </message>
 </context>
 </TS>

@@ -311,6 +311,74 @@ end it after the frame being written.
         <source>the file system of &apos;%1&apos; cannot keep the file time of the frame of %2</source>
         <translation>&apos;%1&apos; のファイルシステムは %2 の画像のファイル時刻を保持できません</translation>
     </message>
+    <message>
+        <source>stopped for want of room after %1 of %2 frames; those written stay, every one whole</source>
+        <translation>空き容量が足りないため %2 枚中 %1 枚で停止しました。書き込んだ画像はすべて完全なまま残ります</translation>
+    </message>
+    <message>
+        <source>number of connections</source>
+        <translation>接続数</translation>
+    </message>
+    <message>
+        <source>1 writer, in stamp order (live)</source>
+        <translation>書き手 1 つ、タイムスタンプ順 (ライブ)</translation>
+    </message>
+    <message>
+        <source>1 writer</source>
+        <translation>書き手 1 つ</translation>
+    </message>
+    <message>
+        <source>%1 writers</source>
+        <translation>書き手 %1 つ</translation>
+    </message>
+    <message>
+        <source>, %1 encoding</source>
+        <translation>、符号化 %1 スレッド</translation>
+    </message>
+    <message>
+        <source> (%1 of the cores)</source>
+        <translation> (コア %1 個)</translation>
+    </message>
+    <message>
+        <source> (--jobs)</source>
+        <translation> (--jobs)</translation>
+    </message>
+    <message>
+        <source>, in stamp order</source>
+        <translation>、タイムスタンプ順</translation>
+    </message>
+    <message>
+        <source>, each writer taking whole minutes</source>
+        <translation>、各書き手が1分単位で受け持つ</translation>
+    </message>
+    <message>
+        <source>, each writer taking whole hours</source>
+        <translation>、各書き手が1時間単位で受け持つ</translation>
+    </message>
+    <message>
+        <source>, each writer taking whole days</source>
+        <translation>、各書き手が1日単位で受け持つ</translation>
+    </message>
+    <message>
+        <source>invalid URL &apos;&apos; for &apos;--upload&apos;</source>
+        <translation>&apos;--upload&apos; の URL &apos;&apos; が無効です</translation>
+    </message>
+    <message>
+        <source>invalid mode &apos;%1&apos; for &apos;--upload-mode&apos; (rename or straight)</source>
+        <translation>&apos;--upload-mode&apos; のモード &apos;%1&apos; が無効です (rename または straight)</translation>
+    </message>
+    <message>
+        <source>&apos;--%1&apos; is for uploads (--upload=URL)</source>
+        <translation>&apos;--%1&apos; はアップロードのためのものです (--upload=URL)</translation>
+    </message>
+    <message>
+        <source>&apos;--output&apos; and &apos;--upload&apos; name two places for the frames: give one</source>
+        <translation>&apos;--output&apos; と &apos;--upload&apos; が画像の置き場所を2つ指定しています: どちらか1つにしてください</translation>
+    </message>
+    <message>
+        <source>&apos;--mtime=stamp&apos; cannot set a server&apos;s file times</source>
+        <translation>&apos;--mtime=stamp&apos; ではサーバーのファイル時刻を設定できません</translation>
+    </message>
 </context>
 <context>
     <name>dayframes</name>

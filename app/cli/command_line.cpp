@@ -18,6 +18,7 @@
 #include "options.h"
 #include "output_folder.h"
 #include "output_names.h"
+#include "plan_words.h"
 #include "descriptor_budget.h"
 #include "program_text.h"
 #include "run_plan.h"
@@ -177,8 +178,7 @@ RunOptions RunOptionsOf(const CommandOptions& options, const CommandLineContext&
     run.jobs = options.jobsGiven ? options.run.jobs : 0;
     run.writers = upload && !options.live ? options.upload.connections : 0;
     run.cores = context.cores;
-    threadsUsed = QString::fromStdString(
-        PlanText(PlanRun(options.settings, run, SpareDescriptors()), options.live));
+    threadsUsed = PlanWords(PlanRun(options.settings, run, SpareDescriptors()), options.live);
     if (options.live) {
         run.live = &context.clock;
         // The estimate counts from when it is shown; the run, from when it starts, after the
@@ -271,8 +271,8 @@ RunOutcome RunAnswered(const CommandOptions& options, const CommandLineContext& 
         ReportNoRoom(settings, result, answered.encodedBytes, room->TightKB(), context.locale,
                      streams);
         // Part-way: a script tells it from a refusal before anything was written.
-        PrintMessage(streams.err, QStringLiteral("stopped for want of room after %1 of %2 frames; "
-                                                 "those written stay, every one whole")
+        PrintMessage(streams.err, Cli::tr("stopped for want of room after %1 of %2 frames; those "
+                                          "written stay, every one whole")
                                       .arg(result.written)
                                       .arg(result.planned));
         return RunOutcome::NoRoom;

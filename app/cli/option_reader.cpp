@@ -21,7 +21,7 @@ QString Quoted(const std::string& bytes) { return u'\'' + PathText(bytes) + u'\'
     QT_TRANSLATE_NOOP("cli", "sampling"),       QT_TRANSLATE_NOOP("cli", "set"),
     QT_TRANSLATE_NOOP("cli", "size"),           QT_TRANSLATE_NOOP("cli", "depth"),
     QT_TRANSLATE_NOOP("cli", "face"),           QT_TRANSLATE_NOOP("cli", "format"),
-    QT_TRANSLATE_NOOP("cli", "time"),
+    QT_TRANSLATE_NOOP("cli", "time"),           QT_TRANSLATE_NOOP("cli", "number of connections"),
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "upload_options.h"
 
+#include "cli_text.h"
 #include "failure.h"
 #include "options.h"
 #include "run_lock.h"
@@ -18,7 +19,7 @@ std::vector<Row> UploadOptionRows() {
              .arg(QLatin1String(kUploadLoginVariable))
              .arg(kUploadTimeoutSeconds),
          [](CommandOptions& o, const std::string& v) {
-             if (v.empty()) throw UsageError{QStringLiteral("invalid URL '' for '--upload'")};
+             if (v.empty()) throw UsageError{Cli::tr("invalid URL '' for '--upload'")};
              o.upload.url = v;
          }},
         {"upload-mode", 0, "MODE",
@@ -31,8 +32,8 @@ std::vector<Row> UploadOptionRows() {
              } else if (v == "straight") {
                  o.upload.mode = UploadMode::Straight;
              } else {
-                 throw UsageError{QStringLiteral("invalid mode '%1' for '--upload-mode' (rename "
-                                                 "or straight)")
+                 throw UsageError{Cli::tr("invalid mode '%1' for '--upload-mode' (rename or "
+                                          "straight)")
                                       .arg(QString::fromStdString(v))};
              }
              o.upload.without = "upload-mode";
@@ -65,15 +66,15 @@ void CheckUploadChoice(const CommandOptions& options) {
     const UploadChoice& choice = options.upload;
     if (choice.url.empty()) {
         if (choice.without)
-            throw UsageError{QStringLiteral("'--%1' is for uploads (--upload=URL)")
+            throw UsageError{Cli::tr("'--%1' is for uploads (--upload=URL)")
                                  .arg(QLatin1String(choice.without))};
         return;
     }
     if (!options.output.empty())
-        throw UsageError{QStringLiteral("'--output' and '--upload' name two places for the "
-                                        "frames: give one")};
+        throw UsageError{Cli::tr("'--output' and '--upload' name two places for the frames: "
+                                 "give one")};
     if (options.run.fileTimes == FileTimes::Stamp)
-        throw UsageError{QStringLiteral("'--mtime=stamp' cannot set a server's file times")};
+        throw UsageError{Cli::tr("'--mtime=stamp' cannot set a server's file times")};
     try {
         (void)ParseUploadUrl(QString::fromStdString(choice.url));
     } catch (const Failure& failure) {

@@ -1023,6 +1023,7 @@ void tst_CommandLine::threadsFromTheMachineUnlessTold() {
     QFETCH(int, cores);
     QFETCH(int, frames);
     QFETCH(QString, used);
+    m_context.tongue = MessageTongue::English;  // the plan's words; their Japanese: a locale row
     m_context.cores = [cores] { return cores; };
     QStringList created;
     std::mutex createdMutex;
@@ -1111,10 +1112,10 @@ void tst_CommandLine::diskFilledDuringTheRun() {
     const QStringList files = FilesUnder(Root());
     const int planned = arguments.contains("--end 2") ? 480 : arguments.contains("--live") ? 719 : 240;
     QVERIFY2(m_err->Text().endsWith(
-                 QStringLiteral("\n\nハードディスクの残:500MB\ndayframes: stopped for want of room "
-                                "after %1 of %2 frames; those written stay, every one whole\n")
-                     .arg(files.size())
-                     .arg(planned)),
+                 QStringLiteral("\n\nハードディスクの残:500MB\ndayframes: 空き容量が足りないため %1 枚中 "
+                                "%2 枚で停止しました。書き込んだ画像はすべて完全なまま残ります\n")
+                     .arg(planned)
+                     .arg(files.size())),
              qPrintable(m_err->Text()));
     if (frames != 0) QCOMPARE(files.size(), frames);
     QVERIFY2(files.size() >= 4 && files.size() < planned, qPrintable(QString::number(files.size())));
@@ -1306,7 +1307,7 @@ void tst_CommandLine::installedSystemWideWritesToTheUsersFolder() {
 void tst_CommandLine::messagesFollowTheLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("arguments");
-    QTest::addColumn<QString>("fault");  // "", "full", "open", "write"
+    QTest::addColumn<QString>("fault");  // "", "full", "fills", "open", "write"
     QTest::addColumn<QString>("shown");  // standard output, then standard error
     const QString en =
         "320x240, 24-bit frames, 226 KB each\n240 frames in all: 52 MB\n\n"
@@ -1350,7 +1351,24 @@ void tst_CommandLine::messagesFollowTheLocale_data() {
          "終了ステータス:\n  0    完了、または見積もりを表示した\n"},
         {"nothing left to record", "--live --end 10 -y", "",
          "dayframes: nothing left to record today before 10:00\n",
-         "dayframes: 今日の 10:00 までに記録するものが残っていません\n"},
+         "dayframes: 今日の 10:00 までに記録するものが残っていません\n"},        {"--verbose's plan", "--yes --verbose --format png --jobs 8 --start 8 --end 11", "",
+         "dayframes: 2 writers, 8 encoding (--jobs), each writer taking whole hours\n",
+         "dayframes: 書き手 2 つ、符号化 8 スレッド (--jobs)、各書き手が1時間単位で受け持つ\n"},
+        {"the disk filled part-way", "--yes", "fills",
+         "dayframes: stopped for want of room after ",
+         "dayframes: 空き容量が足りないため 240 枚中 "},
+        {"a date out of range", "--date 0099-12-31", "",
+         "dayframes: invalid date '0099-12-31' for '--date' (0100-01-01 to 9999-12-31)\n",
+         "dayframes: '--date' の日付 '0099-12-31' は範囲外です (0100-01-01 から 9999-12-31)\n"},
+        {"--mtime=stamp on a server", "--upload=ftp://h/ --mtime=stamp", "",
+         "dayframes: '--mtime=stamp' cannot set a server's file times\n",
+         "dayframes: '--mtime=stamp' ではサーバーのファイル時刻を設定できません\n"},
+        {"an upload's option without one", "--upload-mode=straight", "",
+         "dayframes: '--upload-mode' is for uploads (--upload=URL)\n",
+         "dayframes: '--upload-mode' はアップロードのためのものです (--upload=URL)\n"},
+        {"--help's upload rows", "--help", "",
+         "      --upload-insecure     accept a server whose TLS certificate or SSH\n",
+         "      --upload-insecure     TLS 証明書または SSH ホスト鍵を検証できない\n"},
     };
     for (const auto& row : rows) {
         for (const char* locale : {"C", "ja_JP.UTF-8"}) {
@@ -1386,6 +1404,13 @@ void tst_CommandLine::messagesFollowTheLocale() {
         m_context.fileCalls.openat = [](int, const char*, int, mode_t) {
             errno = EACCES;
             return -1;
+        };
+    }
+    std::atomic<int> writes = 0;
+    if (fault == "fills") {  // another program takes the room after a few frames
+        m_context.fileCalls.writev = [&](int fd, const iovec* parts, int count) {
+            if (++writes == 5) m_freeKB = 512000 + 2;
+            return ::writev(fd, parts, count);
         };
     }
     if (fault == "write") {

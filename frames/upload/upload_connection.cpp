@@ -234,6 +234,20 @@ UploadOutcome UploadConnection::TryStore(std::string_view url, const FrameFilePa
     return outcome;
 }
 
+// After a failed attempt: given up (the temporary name removed, unless the server stalled and
+// will not answer) once the fault is not one retried or the retries are spent; else a pause and
+// a fresh connection.
+void UploadConnection::Retry(std::string_view relative, std::string_view temp,
+                             const UploadOutcome& outcome, int attempt) {
+    const UploadFault fault = FaultOf(outcome);
+    if (!IsRetried(fault) || attempt >= m_settings.retries) {
+        if (fault != UploadFault::Stalled) RemoveQuietly(temp);
+        Fail(relative, outcome);
+    }
+    Pause(attempt);
+    m_fresh = true;
+}
+
 // The frame's bytes at `temp` (its name, or its temporary name), tried again on a fresh
 // connection while the connection is what failed; `then` sent right after the server has
 // acknowledged them, on the same request (the rename). False when `then` failed: the frame is
@@ -245,13 +259,7 @@ bool UploadConnection::Transfer(std::string_view relative, std::string_view temp
         const UploadOutcome outcome = TryStore(url, parts, then);
         if (outcome.code == CURLE_OK) return true;
         if (outcome.code == CURLE_QUOTE_ERROR && !then.empty()) return false;
-        const UploadFault fault = FaultOf(outcome);
-        if (!IsRetried(fault) || attempt >= m_settings.retries) {
-            if (fault != UploadFault::Stalled) RemoveQuietly(temp);
-            Fail(relative, outcome);
-        }
-        Pause(attempt);
-        m_fresh = true;
+        Retry(relative, temp, outcome, attempt);
     }
 }
 
@@ -296,13 +304,7 @@ void UploadConnection::RenameInto(std::string_view relative, std::string_view te
             outcome = Commands(folder, RenameCommands(relative, temp, true));
         }
         if (outcome.code == CURLE_OK) return;
-        const UploadFault fault = FaultOf(outcome);
-        if (!IsRetried(fault) || attempt >= m_settings.retries) {
-            if (fault != UploadFault::Stalled) RemoveQuietly(temp);
-            Fail(relative, outcome);
-        }
-        Pause(attempt);
-        m_fresh = true;
+        Retry(relative, temp, outcome, attempt);
     }
 }
 

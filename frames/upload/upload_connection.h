@@ -61,6 +61,8 @@ private:
     std::string TemporaryOf(std::string_view relative) const;
     std::vector<std::string> RenameCommands(std::string_view relative, std::string_view temp,
                                             bool removeFirst) const;
+    void Retry(std::string_view relative, std::string_view temp, const UploadOutcome& outcome,
+               int attempt);
     void Pause(int attempt) const;
     [[noreturn]] void Fail(std::string_view relative, const UploadOutcome& outcome) const;
     static std::size_t OnReply(char* text, std::size_t size, std::size_t count, void* self);
